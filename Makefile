@@ -1,0 +1,42 @@
+# Quick start: `make run` opens the program, `make test` runs every test.
+# Each installs what is missing, configures and builds first.
+
+BUILD    ?= build
+SANITIZE ?= build-sanitize
+JOBS     ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps build run test test-sanitize bench package clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+# Configures on first use; later calls rebuild only what changed.
+build: deps
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run:
+	@if [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
+	    echo "make run: no display to open the window on (DISPLAY is not set); headless, use: xvfb-run make run" >&2; \
+	    exit 1; \
+	fi
+	@$(MAKE) --no-print-directory build
+	@$(BUILD)/romachika
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitize: deps
+	@[ -f $(SANITIZE)/CMakeCache.txt ] || cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DROMACHIKA_SANITIZE=ON
+	@cmake --build $(SANITIZE) -j $(JOBS)
+	@cd $(SANITIZE) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+package: build
+	@cd $(BUILD) && cpack
+
+clean:
+	rm -rf $(BUILD) $(SANITIZE)

@@ -1,0 +1,12 @@
+#include "window/program.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    setIdentity(app);
+    Program program;
+    program.show();
+    return app.exec();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "forms.h"
+
+#include <optional>
+#include <span>
+
+// A form as data, the way a form file lists it. Places and sizes are in twips
+// (1/1440 inch, 15 to a pixel at 96 dpi); colours are 0x00BBGGRR; strings are
+// UTF-8. A colour left empty keeps the platform's standard for that kind.
+
+enum class Kind { Label, TextBox, Button, Timer };
+enum class Align { Left, Center };
+
+struct FontDesc {
+    double points;
+    bool bold;
+};
+
+// One member of a control array: its index, caption and horizontal extent.
+struct MemberDesc {
+    int index;
+    const char *caption;
+    int left;
+    int top;
+    int width;
+    const char *accessibleName;
+};
+
+struct ElementDesc {
+    const char *name;
+    Kind kind;
+    int left, top, width, height;
+    const char *text;
+    FontDesc font;
+    std::optional<Bgr> back;
+    std::optional<Bgr> fore;
+    Align align;
+    bool visible;
+    // Position in the keyboard focus order; -1 for elements that take no focus.
+    int tabIndex;
+    // What a screen reader says for the element.
+    const char *accessibleName;
+    // Timers only: the interval they carry when the form opens (they open disabled).
+    int interval = 0;
+    // Control arrays only: the members, each sharing the row's other settings.
+    std::span<const MemberDesc> members = {};
+};
+
+struct FormDesc {
+    const char *name;
+    const char *caption;
+    int left, top;               // of the outer frame, on the screen
+    int clientWidth, clientHeight;
+    Bgr back;
+    const char *face;            // every element's font face
+    FontDesc font;
+    const char *pointerImage;    // a Qt resource path
+    int pointerHotX, pointerHotY;
+    std::span<const ElementDesc> elements;  // indexed by the element's number
+};
+
+constexpr int kTwipsPerPixel = 15;
+
+// Twips to Qt logical pixels (96 dpi); every twips value of our forms is a
+// whole number of pixels.
+constexpr int twipsToPixels(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
+
+// A point size as the pixel height it has at 96 dpi (11.25 pt -> 15 px), so
+// that the text does not depend on the dpi the screen reports.
+constexpr int pointsToPixels(double points) { return static_cast<int>(points * 96.0 / 72.0 + 0.5); }

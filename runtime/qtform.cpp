@@ -1,0 +1,258 @@
+#include "qtform.h"
+
+#include "clicklabel.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+
+QColor toQColor(Bgr colour)
+{
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+namespace {
+
+// Where the named face is missing (it is on no Linux desktop), the metric-
+// compatible IPA P Gothic stands in; font fallback covers any glyph it lacks.
+QFont fontFor(const char *face, FontDesc desc)
+{
+    QFont font;
+    font.setFamilies({QString::fromUtf8(face), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pointsToPixels(desc.points));
+    font.setBold(desc.bold);
+    return font;
+}
+
+QRect pixelRect(int left, int top, int width, int height)
+{
+    return {twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height)};
+}
+
+Qt::Alignment labelAlignment(Align align)
+{
+    return (align == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop;
+}
+
+Qt::Alignment boxAlignment(Align align)
+{
+    return (align == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
+void setColour(QWidget *w, QPalette::ColorRole role, Bgr colour)
+{
+    QPalette palette = w->palette();
+    palette.setColor(role, toQColor(colour));
+    w->setPalette(palette);
+}
+
+} // namespace
+
+QtForm::QtForm(const FormDesc &desc)
+    : desc_(desc), window_(std::make_unique<QWidget>()), objects_(desc.elements.size()),
+      handlers_(desc.elements.size())
+{
+    QWidget *w = window_.get();
+    w->setObjectName(QString::fromUtf8(desc.name));
+    w->setWindowTitle(QString::fromUtf8(desc.caption));
+    w->setAutoFillBackground(true);
+    setColour(w, QPalette::Window, desc.back);
+    w->setFont(fontFor(desc.face, desc.font));
+    w->setCursor(QCursor(QPixmap(QString::fromUtf8(desc.pointerImage)), desc.pointerHotX, desc.pointerHotY));
+    w->resize(twipsToPixels(desc.clientWidth), twipsToPixels(desc.clientHeight));
+    w->move(twipsToPixels(desc.left), twipsToPixels(desc.top));
+
+    for (int i = 0; i < int(desc.elements.size()); ++i)
+        build(i, desc.elements[i]);
+
+    std::vector<std::pair<int, QWidget *>> focusOrder;
+    for (int i = 0; i < int(desc.elements.size()); ++i) {
+        if (desc.elements[i].tabIndex >= 0)
+            focusOrder.emplace_back(desc.elements[i].tabIndex, widget(i));
+    }
+    std::ranges::sort(focusOrder, {}, &std::pair<int, QWidget *>::first);
+    for (std::size_t k = 1; k < focusOrder.size(); ++k)
+        QWidget::setTabOrder(focusOrder[k - 1].second, focusOrder[k].second);
+    if (!focusOrder.empty())
+        focusOrder.front().second->setFocus();
+}
+
+QtForm::~QtForm() = default;
+
+void QtForm::build(int element, const ElementDesc &row)
+{
+    QWidget *parent = window_.get();
+    const QString name = QString::fromUtf8(row.name);
+    auto place = [&](QWidget *w, int left, int top, int width, const char *accessible) {
+        w->setGeometry(pixelRect(left, top, width, row.height));
+        w->setFont(fontFor(desc_.face, row.font));
+        w->setAccessibleName(QString::fromUtf8(accessible));
+        w->setVisible(row.visible);
+    };
+
+    switch (row.kind) {
+    case Kind::Label: {
+        auto makeLabel = [&](const char *caption, int left, int top, int width, int index, const char *accessible) {
+            auto *label = new ClickLabel(QString::fromUtf8(caption), parent);
+            label->setObjectName(index < 0 ? name : name + u'(' + QString::number(index) + u')');
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(true);
+            label->setAlignment(labelAlignment(row.align));
+            label->setAutoFillBackground(true);
+            if (row.back)
+                setColour(label, QPalette::Window, *row.back);
+            if (row.fore)
+                setColour(label, QPalette::WindowText, *row.fore);
+            place(label, left, top, width, accessible);
+            QObject::connect(label, &ClickLabel::clicked, label, [this, element, index] { dispatch({element, index}); });
+            return label;
+        };
+        if (row.members.empty()) {
+            objects_[element] = {makeLabel(row.text, row.left, row.top, row.width, -1, row.accessibleName)};
+        } else {
+            int size = 0;
+            for (const MemberDesc &m : row.members)
+                size = std::max(size, m.index + 1);
+            objects_[element].assign(size, nullptr);
+            for (const MemberDesc &m : row.members)
+                objects_[element][m.index] = makeLabel(m.caption, m.left, m.top, m.width, m.index, m.accessibleName);
+        }
+        break;
+    }
+    case Kind::TextBox: {
+        auto *box = new QLineEdit(QString::fromUtf8(row.text), parent);
+        box->setObjectName(name);
+        box->setAlignment(boxAlignment(row.align));
+        if (row.back)
+            setColour(box, QPalette::Base, *row.back);
+        if (row.fore)
+            setColour(box, QPalette::Text, *row.fore);
+        place(box, row.left, row.top, row.width, row.accessibleName);
+        objects_[element] = {box};
+        break;
+    }
+    case Kind::Button: {
+        auto *button = new QPushButton(QString::fromUtf8(row.text), parent);
+        button->setObjectName(name);
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        // A child inherits the window's own pointer picture unless it sets one;
+        // buttons keep the standard arrow.
+        button->setCursor(Qt::ArrowCursor);
+        place(button, row.left, row.top, row.width, row.accessibleName);
+        QObject::connect(button, &QPushButton::clicked, button, [this, element] { dispatch({element}); });
+        objects_[element] = {button};
+        break;
+    }
+    case Kind::Timer: {
+        auto *timer = new QTimer(parent);
+        timer->setObjectName(name);
+        timer->setSingleShot(true);
+        // Coarse timers may fire up to 5% early; a run must never end early.
+        timer->setTimerType(Qt::PreciseTimer);
+        timer->setInterval(row.interval);
+        QObject::connect(timer, &QTimer::timeout, timer, [this, element] { dispatch({element}); });
+        objects_[element] = {timer};
+        break;
+    }
+    }
+}
+
+QObject *QtForm::object(Ctl element) const
+{
+    const auto &members = objects_.at(element.element);
+    return members.at(element.index < 0 ? 0 : element.index);
+}
+
+QWidget *QtForm::widget(Ctl element) const
+{
+    return qobject_cast<QWidget *>(object(element));
+}
+
+QTimer *QtForm::timer(Ctl element) const
+{
+    return qobject_cast<QTimer *>(object(element));
+}
+
+void QtForm::show()
+{
+    window_->show();
+}
+
+void QtForm::setText(Ctl element, const QString &text)
+{
+    QObject *o = object(element);
+    if (auto *box = qobject_cast<QLineEdit *>(o))
+        box->setText(text);
+    else if (auto *label = qobject_cast<QLabel *>(o))
+        label->setText(text);
+    else if (auto *button = qobject_cast<QPushButton *>(o))
+        button->setText(text);
+}
+
+QString QtForm::text(Ctl element) const
+{
+    QObject *o = object(element);
+    if (auto *box = qobject_cast<QLineEdit *>(o))
+        return box->text();
+    if (auto *label = qobject_cast<QLabel *>(o))
+        return label->text();
+    if (auto *button = qobject_cast<QPushButton *>(o))
+        return button->text();
+    return {};
+}
+
+void QtForm::setBackColor(Ctl element, Bgr colour)
+{
+    QWidget *w = widget(element);
+    setColour(w, qobject_cast<QLineEdit *>(w) ? QPalette::Base : QPalette::Window, colour);
+}
+
+void QtForm::setVisible(Ctl element, bool visible)
+{
+    widget(element)->setVisible(visible);
+}
+
+void QtForm::armTimer(Ctl element, int ms)
+{
+    timer(element)->start(ms);
+}
+
+void QtForm::disarmTimer(Ctl element)
+{
+    timer(element)->stop();
+}
+
+void QtForm::bind(Ctl element, Handler handler)
+{
+    handlers_.at(element.element) = std::move(handler);
+}
+
+void QtForm::dispatch(Ctl element)
+{
+    if (ended_)
+        return;
+    if (const Handler &handler = handlers_[element.element])
+        handler(element.index);
+}
+
+void QtForm::end()
+{
+    // A timer already due in the same pass of the event loop must not tick
+    // after this: stop them all and run no handler from here on.
+    ended_ = true;
+    for (const auto &members : objects_) {
+        for (QObject *o : members) {
+            if (auto *t = qobject_cast<QTimer *>(o))
+                t->stop();
+        }
+    }
+    window_->hide();
+    QCoreApplication::exit(0);
+}

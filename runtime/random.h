@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <random>
+
+// The drill's source of pseudo-random draws.
+class RandomSource {
+public:
+    virtual ~RandomSource() = default;
+    // Reseeds the generator from the clock.
+    virtual void rtcRandomize() = 0;
+    // The next draw u, 0 <= u < 1, in single precision.
+    virtual float rtcRandomNext() = 0;
+};
+
+// Maps a 32-bit draw onto [0, 1) using its top 24 bits, so that every result
+// is exactly representable as a float and 1.0 can never come out (unlike
+// std::generate_canonical<float>, which may round up to 1.0).
+constexpr float unitFloat(std::uint32_t bits)
+{
+    return static_cast<float>(bits >> 8) * (1.0f / 16777216.0f);
+}
+
+class ClockRandom final : public RandomSource {
+public:
+    void rtcRandomize() override;
+    float rtcRandomNext() override;
+
+private:
+    std::mt19937 engine_;
+};

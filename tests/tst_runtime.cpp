@@ -1,0 +1,82 @@
+// The runtime's number texts and random source.
+#include "runtime/numtext.h"
+#include "runtime/random.h"
+
+#include <QTest>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+class RuntimeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void numberTexts_data();
+    void numberTexts();
+    void unitFloatStaysBelowOne_data();
+    void unitFloatStaysBelowOne();
+    void clockRandomDrawsAndReseeds();
+};
+
+void RuntimeTest::numberTexts_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("withSign");
+    QTest::addColumn<QString>("plain");
+    QTest::addRow("positive") << 57 << " 57" << "57";
+    QTest::addRow("zero keeps its sign space") << 0 << " 0" << "0";
+    QTest::addRow("single digit") << 7 << " 7" << "7";
+    QTest::addRow("negative takes the sign place") << -3 << "-3" << "-3";
+    QTest::addRow("largest") << 32767 << " 32767" << "32767";
+    QTest::addRow("smallest") << -32768 << "-32768" << "-32768";
+}
+
+void RuntimeTest::numberTexts()
+{
+    QFETCH(int, value);
+    QFETCH(QString, withSign);
+    QFETCH(QString, plain);
+    QCOMPARE(rtcVarStrFromVar(static_cast<std::int16_t>(value)), withSign);
+    QCOMPARE(intToText(static_cast<std::int16_t>(value)), plain);
+}
+
+void RuntimeTest::unitFloatStaysBelowOne_data()
+{
+    QTest::addColumn<quint32>("bits");
+    QTest::addColumn<float>("expected");
+    QTest::addRow("all zero") << quint32(0) << 0.0f;
+    QTest::addRow("low byte ignored") << quint32(0xFF) << 0.0f;
+    QTest::addRow("half") << quint32(0x80000000u) << 0.5f;
+    QTest::addRow("all ones is just below one") << quint32(0xFFFFFFFFu) << 1.0f - 0x1p-24f;
+}
+
+void RuntimeTest::unitFloatStaysBelowOne()
+{
+    QFETCH(quint32, bits);
+    QFETCH(float, expected);
+    QCOMPARE(unitFloat(bits), expected);
+    QVERIFY(unitFloat(bits) < 1.0f);
+}
+
+void RuntimeTest::clockRandomDrawsAndReseeds()
+{
+    ClockRandom random;
+    auto drawSome = [&random] {
+        std::vector<float> draws;
+        for (int i = 0; i < 1000; ++i) {
+            const float u = random.rtcRandomNext();
+            if (!(u >= 0.0f && u < 1.0f))
+                qFatal("draw %g outside [0, 1)", double(u));
+            draws.push_back(u);
+        }
+        return draws;
+    };
+    random.rtcRandomize();
+    const auto first = drawSome();
+    random.rtcRandomize();
+    const auto second = drawSome();
+    // Reseeding from the clock starts a different sequence, even right away.
+    QVERIFY(first != second);
+}
+
+QTEST_APPLESS_MAIN(RuntimeTest)
+#include "tst_runtime.moc"

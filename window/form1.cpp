@@ -1,0 +1,108 @@
+#include "form1.h"
+
+#include <array>
+
+namespace Form1 {
+namespace {
+
+constexpr FontDesc k11Bold{11.25, true};
+constexpr FontDesc k11{11.25, false};
+constexpr FontDesc k12Bold{12, true};
+constexpr FontDesc k15{15.75, false};
+constexpr FontDesc k15Bold{15.75, true};
+constexpr FontDesc k27{27.75, false};
+constexpr FontDesc k36{36, false};
+constexpr FontDesc k48{48, false};
+constexpr FontDesc kNone{0, false};
+
+constexpr Bgr kGrey = 0x00808080;
+constexpr Bgr kLightGrey = 0x00C0C0C0;
+constexpr Bgr kWhite = 0x00FFFFFF;
+constexpr Bgr kLightGreen = 0x00C0FFC0;
+constexpr std::optional<Bgr> kStandard;
+
+constexpr auto L = Kind::Label;
+constexpr auto T = Kind::TextBox;
+constexpr auto B = Kind::Button;
+constexpr auto C = Align::Center;
+constexpr auto A = Align::Left;
+
+// The keypad, laid out like a numeric keypad; index = the digit on the key.
+constexpr MemberDesc kKeys[] = {
+    {7, "７", 2640, 3600, 615, "7"},
+    {8, "８", 3360, 3600, 615, "8"},
+    {9, "９", 4080, 3600, 615, "9"},
+    {4, "４", 2640, 4320, 615, "4"},
+    {5, "５", 3360, 4320, 615, "5"},
+    {6, "６", 4080, 4320, 615, "6"},
+    {1, "１", 2640, 5040, 615, "1"},
+    {2, "２", 3360, 5040, 615, "2"},
+    {3, "３", 4080, 5040, 615, "3"},
+    {0, "０", 2640, 5760, 1335, "0"},
+};
+
+// Runs of ordinary and full-width spaces act as line breaks: when the label
+// wraps the text, they push the date, the contact line and the mail line each
+// onto a line of its own.
+constexpr char kNotice[] =
+    "　このソフトはフリーソフトです。ご自由にお使いいただき、お楽しみください。"
+    "著作権は作者にあります。許可なく講習会・講義その他の業務に使うことと、再配布はご遠慮ください。"
+    "　　　　　　　　　　　　　　　　　　　　　　"
+    "2026年12月14日 作成"
+    "　　　　　　　　　　　　　　　　　　　　　　　　　　　　　　"
+    "連絡先：quelbrinギャラリー  https://quelbrin.example/"
+    "                                                                      "
+    "mail: gallery@quelbrin.example";
+
+// clang-format off
+constexpr ElementDesc kElements[] = {
+    // name      kind left  top   width height text        font      back                  fore                  align visible tab  accessible name
+    {"Label2",   L,  1440,  120, 4335,  615, "ロマチカ",   k27,      0x00C0E0FF,           0x0000C000,           C, true,  -1, "タイトル"},
+    {"Text4",    T,   720, 1080,  975,  975, "",           k36,      kGrey,                kLightGrey,           C, true,   3, "前の数字"},
+    {"Text1",    T,  1920,  960, 1215, 1110, "",           k48,      kStandard,            kStandard,            C, true,   0, "足す数 1つ目"},
+    {"Text2",    T,  3360,  960, 1215, 1110, "",           k48,      kStandard,            kStandard,            C, true,   5, "足す数 2つ目"},
+    {"Text5",    T,  4800, 1080,  975,  975, "",           k36,      kGrey,                kLightGrey,           C, true,   4, "次の数字"},
+    {"Text6",    T,  6000, 1080,  975,  975, "",           k36,      kGrey,                kLightGrey,           C, true,   6, "その次の数字"},
+    {"Text8",    T,   120, 2280,  855,  855, "",           k36,      kGrey,                kLightGrey,           C, true,   8, "前々回の答え"},
+    {"Text7",    T,  1440, 2280,  855,  855, "",           k36,      kGrey,                kLightGrey,           C, true,   7, "前回の答え"},
+    {"Text3",    T,  2760, 2280,  855,  870, "",           k36,      kStandard,            kStandard,            C, true,   1, "答え"},
+    {"Text9",    T,   240, 4200, 2175,  615, "",           k11Bold,  kWhite,               kStandard,            A, true,   9, "計算回数"},
+    {"Text11",   T,   240, 4920, 2175,  615, "",           k11Bold,  kStandard,            kStandard,            A, true,  11, "正解回数"},
+    {"Text10",   T,   240, 5640, 2175,  615, "",           k11Bold,  kWhite,               kStandard,            A, true,  10, "エラー回数"},
+    {"Label3",   L,  2520, 3600, 2775, 2775, "Label3",     k15,      0x00E0E0E0,           kStandard,            A, false, -1, "評価"},
+    {"Label1",   L,     0,    0,    0,  615, "",           k27,      kLightGreen,          kStandard,            C, true,  -1, "キー", 0, kKeys},
+    {"Label4",   L,  4080, 5760,  615,  615, "・",         k27,      kLightGreen,          kStandard,            C, true,  -1, "空きキー"},
+    {"Command1", B,  5520, 4800, 1335,  615, "スタート",   k15Bold,  kStandard,            kStandard,            C, true,   2, "スタート"},
+    {"Command2", B,  5520, 5760, 1335,  615, "終了",       k12Bold,  kStandard,            kStandard,            C, true,  12, "終了"},
+    {"Label5",   L,   120, 7320, 7215, 1095, kNotice,      k11,      kStandard,            kStandard,            A, true,  -1, "お知らせ"},
+    {"Timer1",   Kind::Timer, 0, 0, 0, 0,    "",           kNone,    kStandard,            kStandard,            A, false, -1, "", 60000},
+    {"Timer2",   Kind::Timer, 0, 0, 0, 0,    "",           kNone,    kStandard,            kStandard,            A, false, -1, "", 100},
+};
+// clang-format on
+
+static_assert(std::size(kElements) == ElementCount);
+
+constexpr FormDesc kForm1{
+    .name = "Form1",
+    .caption = "quelbrinギャラリー　ロマチカ",
+    .left = 3315,
+    .top = 1710,
+    .clientWidth = 7365,
+    .clientHeight = 8475,
+    .back = kLightGrey,
+    .face = "ＭＳ Ｐゴシック",
+    .font = {20.25, false},
+    .pointerImage = ":/window/pointer.png",
+    .pointerHotX = 51,
+    .pointerHotY = 37,
+    .elements = kElements,
+};
+
+} // namespace
+
+const FormDesc &description()
+{
+    return kForm1;
+}
+
+} // namespace Form1
