@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -45,11 +46,16 @@ Qt::Alignment boxAlignment(Align align)
     return (align == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter;
 }
 
-void setColour(QWidget *w, QPalette::ColorRole role, Bgr colour)
+void setColour(QWidget *w, QPalette::ColorRole role, const QColor &colour)
 {
     QPalette palette = w->palette();
-    palette.setColor(role, toQColor(colour));
+    palette.setColor(role, colour);
     w->setPalette(palette);
+}
+
+void setColour(QWidget *w, QPalette::ColorRole role, Bgr colour)
+{
+    setColour(w, role, toQColor(colour));
 }
 
 } // namespace
@@ -105,8 +111,12 @@ void QtForm::build(int element, const ElementDesc &row)
             label->setWordWrap(true);
             label->setAlignment(labelAlignment(row.align));
             label->setAutoFillBackground(true);
+            // A label's standard face is the platform's, not the form's colour
+            // it would otherwise inherit.
             if (row.back)
                 setColour(label, QPalette::Window, *row.back);
+            else
+                setColour(label, QPalette::Window, QGuiApplication::palette().color(QPalette::Window));
             if (row.fore)
                 setColour(label, QPalette::WindowText, *row.fore);
             place(label, left, top, width, accessible);

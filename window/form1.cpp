@@ -41,18 +41,16 @@ constexpr MemberDesc kKeys[] = {
     {0, "０", 2640, 5760, 1335, "0"},
 };
 
-// Runs of ordinary and full-width spaces act as line breaks: when the label
-// wraps the text, they push the date, the contact line and the mail line each
-// onto a line of its own.
+// One line of text, no line break: runs of ordinary and full-width spaces act
+// as line breaks when the label wraps it, pushing the date and the contact
+// line (gallery and mail) each onto a line of its own. Trailing ordinary
+// spaces hang past the label's edge, so a long run always ends the line.
 constexpr char kNotice[] =
-    "　このソフトはフリーソフトです。ご自由にお使いいただき、お楽しみください。"
-    "著作権は作者にあります。許可なく講習会・講義その他の業務に使うことと、再配布はご遠慮ください。"
-    "　　　　　　　　　　　　　　　　　　　　　　"
+    "　フリーソフトです。ご自由にお使いになり、お楽しみください。著作権は作者にあります。講習会・講義等の業務への無断使用と再配布はご遠慮ください。"
+    "                                                             "
     "2026年12月14日 作成"
-    "　　　　　　　　　　　　　　　　　　　　　　　　　　　　　　"
-    "連絡先：quelbrinギャラリー  https://quelbrin.example/"
-    "                                                                      "
-    "mail: gallery@quelbrin.example";
+    "　　　　　　　　　　                                                    "
+    "連絡先：quelbrinギャラリー  gallery@quelbrin.example";
 
 // clang-format off
 constexpr ElementDesc kElements[] = {
