@@ -19,10 +19,9 @@ build: deps
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run:
-	@if [ -z "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then \
-	    echo "make run: no display to open the window on (DISPLAY is not set); headless, use: xvfb-run make run" >&2; \
-	    exit 1; \
-	fi
+ifeq ($(strip $(DISPLAY)$(WAYLAND_DISPLAY)),)
+	$(error no display to open the window on (DISPLAY is not set); headless, use: xvfb-run make run)
+endif
 	@$(MAKE) --no-print-directory build
 	@$(BUILD)/romachika
 
@@ -33,7 +32,7 @@ test: build
 test-sanitize: deps
 	@[ -f $(SANITIZE)/CMakeCache.txt ] || cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DROMACHIKA_SANITIZE=ON
 	@cmake --build $(SANITIZE) -j $(JOBS)
-	@cd $(SANITIZE) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	@cd $(SANITIZE) && UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
 package: build
 	@cd $(BUILD) && cpack

@@ -1,0 +1,93 @@
+// The program's window on a real X server, clicked with real pointer events
+// (xdotool drives the server's input, as a user's mouse would).
+#include "window/form1.h"
+#include "window/program.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+using namespace Form1;
+
+namespace {
+
+QString xdotool(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        qWarning() << "xdotool" << args << "failed:" << p.readAllStandardError();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Clicks the middle of an element `count` times in quick succession.
+void clickOn(QWidget *w, int count = 1)
+{
+    const QPoint p = w->mapToGlobal(w->rect().center());
+    xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
+    xdotool({"click", "--repeat", QString::number(count), "--delay", "60", "1"});
+}
+
+} // namespace
+
+class RealWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void mapsWithCaptionAndSize();
+    void clicksPressKeysOnce();
+    void quitClickEndsWithStatusZero();
+
+private:
+    std::unique_ptr<Program> program_;
+    QWidget *widget(Ctl c) { return program_->form().widget(c); }
+    int presses() { return program_->state().CorrectCount + program_->state().ErrorCount; }
+};
+
+void RealWindowTest::initTestCase()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    program_ = std::make_unique<Program>();
+    program_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(program_->form().window()));
+}
+
+void RealWindowTest::mapsWithCaptionAndSize()
+{
+    const QString found = xdotool({"search", "--sync", "--onlyvisible", "--name", "^quelbrinギャラリー　ロマチカ$"}).trimmed();
+    QVERIFY2(!found.isEmpty(), "no mapped window with the caption");
+    const QString geometry = xdotool({"getwindowgeometry", found.section(u'\n', 0, 0)});
+    QVERIFY2(geometry.contains(QStringLiteral("Geometry: 491x565")), qPrintable(geometry));
+}
+
+void RealWindowTest::clicksPressKeysOnce()
+{
+    clickOn(widget(Command1));
+    QTRY_VERIFY(program_->form().timer(Timer1)->isActive());
+    QVERIFY(!widget(Label2)->isVisible());
+
+    clickOn(widget({Label1, 3}));
+    QTRY_COMPARE(presses(), 1);
+    QCOMPARE(program_->form().text(Text3), QStringLiteral("3"));
+    QTRY_COMPARE(program_->state().Position, 1);
+
+    // A double click is one press; the third click of a triple is a press again.
+    clickOn(widget({Label1, 5}), 2);
+    QTRY_COMPARE(program_->state().Position, 2);
+    QCOMPARE(presses(), 2);
+    clickOn(widget({Label1, 7}), 3);
+    QTRY_COMPARE(presses(), 4);
+    QTRY_COMPARE(program_->state().Position, 3);
+}
+
+void RealWindowTest::quitClickEndsWithStatusZero()
+{
+    QWidget *quit = widget(Command2);
+    QTimer::singleShot(0, quit, [quit] { clickOn(quit); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!program_->form().window()->isVisible());
+}
+
+QTEST_MAIN(RealWindowTest)
+#include "tst_realwindow.moc"
