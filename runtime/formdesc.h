@@ -24,7 +24,7 @@ struct MemberDesc {
     int left;
     int top;
     int width;
-    const char *accessibleName;
+    const char *accessibleName;  // spoken in place of the caption
 };
 
 struct ElementDesc {
@@ -39,7 +39,8 @@ struct ElementDesc {
     bool visible;
     // Position in the keyboard focus order; -1 for elements that take no focus.
     int tabIndex;
-    // What a screen reader says for the element.
+    // What a screen reader says the element is: the name of a text box or a
+    // button; for a label, which is named by its caption, the description.
     const char *accessibleName;
     // Timers only: the interval they carry when the form opens (they open disabled).
     int interval = 0;

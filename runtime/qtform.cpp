@@ -95,16 +95,15 @@ void QtForm::build(int element, const ElementDesc &row)
 {
     QWidget *parent = window_.get();
     const QString name = QString::fromUtf8(row.name);
-    auto place = [&](QWidget *w, int left, int top, int width, const char *accessible) {
+    auto place = [&](QWidget *w, int left, int top, int width) {
         w->setGeometry(pixelRect(left, top, width, row.height));
         w->setFont(fontFor(desc_.face, row.font));
-        w->setAccessibleName(QString::fromUtf8(accessible));
         w->setVisible(row.visible);
     };
 
     switch (row.kind) {
     case Kind::Label: {
-        auto makeLabel = [&](const char *caption, int left, int top, int width, int index, const char *accessible) {
+        auto makeLabel = [&](const char *caption, int left, int top, int width, int index, const char *name) {
             auto *label = new ClickLabel(QString::fromUtf8(caption), parent);
             label->setObjectName(index < 0 ? name : name + u'(' + QString::number(index) + u')');
             label->setTextFormat(Qt::PlainText);
@@ -119,12 +118,17 @@ void QtForm::build(int element, const ElementDesc &row)
                 setColour(label, QPalette::Window, QGuiApplication::palette().color(QPalette::Window));
             if (row.fore)
                 setColour(label, QPalette::WindowText, *row.fore);
-            place(label, left, top, width, accessible);
+            place(label, left, top, width);
+            // A screen reader speaks a label's caption, so that a changing
+            // caption is read as it stands; the row's name says what it is.
+            if (name)
+                label->setAccessibleName(QString::fromUtf8(name));
+            label->setAccessibleDescription(QString::fromUtf8(row.accessibleName));
             QObject::connect(label, &ClickLabel::clicked, label, [this, element, index] { dispatch({element, index}); });
             return label;
         };
         if (row.members.empty()) {
-            objects_[element] = {makeLabel(row.text, row.left, row.top, row.width, -1, row.accessibleName)};
+            objects_[element] = {makeLabel(row.text, row.left, row.top, row.width, -1, nullptr)};
         } else {
             int size = 0;
             for (const MemberDesc &m : row.members)
@@ -143,7 +147,8 @@ void QtForm::build(int element, const ElementDesc &row)
             setColour(box, QPalette::Base, *row.back);
         if (row.fore)
             setColour(box, QPalette::Text, *row.fore);
-        place(box, row.left, row.top, row.width, row.accessibleName);
+        place(box, row.left, row.top, row.width);
+        box->setAccessibleName(QString::fromUtf8(row.accessibleName));
         objects_[element] = {box};
         break;
     }
@@ -155,7 +160,8 @@ void QtForm::build(int element, const ElementDesc &row)
         // A child inherits the window's own pointer picture unless it sets one;
         // buttons keep the standard arrow.
         button->setCursor(Qt::ArrowCursor);
-        place(button, row.left, row.top, row.width, row.accessibleName);
+        place(button, row.left, row.top, row.width);
+        button->setAccessibleName(QString::fromUtf8(row.accessibleName));
         QObject::connect(button, &QPushButton::clicked, button, [this, element] { dispatch({element}); });
         objects_[element] = {button};
         break;

@@ -276,14 +276,23 @@ void WindowTest::noticeWrapsOntoItsLines()
 void WindowTest::accessibleNames()
 {
     Shown s;
-    auto name = [](QWidget *w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    auto spoken = [&s](Ctl c, QAccessible::Text t) {
+        return QAccessible::queryAccessibleInterface(s.widget(c))->text(t);
+    };
     for (int i = 0; i <= 9; ++i)
-        QCOMPARE(name(s.widget({Label1, i})), QString::number(i));
-    QCOMPARE(name(s.widget(Text3)), QStringLiteral("答え"));
-    QCOMPARE(name(s.widget(Command1)), QStringLiteral("スタート"));
+        QCOMPARE(spoken({Label1, i}, QAccessible::Name), QString::number(i));
+    QCOMPARE(spoken(Text3, QAccessible::Name), QStringLiteral("答え"));
+    QCOMPARE(spoken(Text9, QAccessible::Name), QStringLiteral("計算回数"));
+    QCOMPARE(spoken(Command1, QAccessible::Name), QStringLiteral("スタート"));
+    QCOMPARE(spoken(Label2, QAccessible::Name), QStringLiteral("ロマチカ"));
+    // The rating message is read as it stands, and says what it is.
+    s.click(Command1);
+    s.endRun();
+    QVERIFY(spoken(Label3, QAccessible::Name).endsWith(QStringLiteral("頑張ってください。")));
+    QCOMPARE(spoken(Label3, QAccessible::Description), QStringLiteral("評価"));
     for (int e = 0; e < ElementCount; ++e) {
         if (description().elements[e].kind != Kind::Timer && e != Label1)
-            QVERIFY2(!name(s.widget(e)).isEmpty(), description().elements[e].name);
+            QVERIFY2(!spoken(e, QAccessible::Name).isEmpty(), description().elements[e].name);
     }
 }
 
