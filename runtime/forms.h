@@ -11,7 +11,7 @@ using Bgr = std::uint32_t;
 // `index` picks a member of a control array (such as a keypad) and is -1 for a
 // plain element.
 struct Ctl {
-    constexpr Ctl(int element, int index = -1) : element(element), index(index) {}
+    constexpr Ctl(int e, int i = -1) : element(e), index(i) {}
     int element;
     int index;
     friend constexpr bool operator==(Ctl, Ctl) = default;

@@ -103,7 +103,7 @@ void QtForm::build(int element, const ElementDesc &row)
 
     switch (row.kind) {
     case Kind::Label: {
-        auto makeLabel = [&](const char *caption, int left, int top, int width, int index, const char *name) {
+        auto makeLabel = [&](const char *caption, int left, int top, int width, int index, const char *spokenName) {
             auto *label = new ClickLabel(QString::fromUtf8(caption), parent);
             label->setObjectName(index < 0 ? name : name + u'(' + QString::number(index) + u')');
             label->setTextFormat(Qt::PlainText);
@@ -121,8 +121,8 @@ void QtForm::build(int element, const ElementDesc &row)
             place(label, left, top, width);
             // A screen reader speaks a label's caption, so that a changing
             // caption is read as it stands; the row's name says what it is.
-            if (name)
-                label->setAccessibleName(QString::fromUtf8(name));
+            if (spokenName)
+                label->setAccessibleName(QString::fromUtf8(spokenName));
             label->setAccessibleDescription(QString::fromUtf8(row.accessibleName));
             QObject::connect(label, &ClickLabel::clicked, label, [this, element, index] { dispatch({element, index}); });
             return label;

@@ -12,7 +12,7 @@ class ScriptedRandom final : public RandomSource {
 public:
     explicit ScriptedRandom(unsigned seed = 1) : engine_(seed) {}
 
-    void script(std::vector<float> draws) { script_.insert(script_.end(), draws.begin(), draws.end()); }
+    void script(const std::vector<float> &list) { script_.insert(script_.end(), list.begin(), list.end()); }
     // A draw that gives `digit` (3..10) in one attempt.
     static float drawFor(int digit) { return (float(digit) - 3.0f + 0.25f) / 7.0f; }
     void scriptDigits(const std::vector<int> &digits)

@@ -180,6 +180,8 @@ void WindowTest::initialState()
         QVERIFY(!button->isDefault() && !button->autoDefault());
     }
     QCOMPARE(s.window->focusWidget(), s.widget(Text1));
+    QCOMPARE(s.widget(Text1)->objectName(), QStringLiteral("Text1"));
+    QCOMPARE(s.widget({Label1, 7})->objectName(), QStringLiteral("Label1(7)"));
 }
 
 void WindowTest::focusChain()
