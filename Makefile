@@ -34,6 +34,10 @@ test-sanitize: deps
 	@cmake --build $(SANITIZE) -j $(JOBS)
 	@cd $(SANITIZE) && UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
+# Prints every benchmark figure (about five minutes).
+bench: build
+	@scripts/bench $(BUILD)
+
 package: build
 	@cd $(BUILD) && cpack
 

@@ -2,8 +2,6 @@
 
 #include "runtime/random.h"
 
-#include <cmath>
-
 // This file is built with floating-point contraction off: a fused multiply-add
 // would round u * 7 + 3 once instead of twice and change which draws give
 // which digit.
@@ -11,12 +9,11 @@ std::int16_t digitFromDraw(float u)
 {
     const float product = u * 7.0f;
     const float v = product + 3.0f;
-    // v lies in [3, 10], where v - floor(v) is exact.
-    float whole = std::floor(v);
-    const float fraction = v - whole;
-    if (fraction > 0.5f || (fraction == 0.5f && std::fmod(whole, 2.0f) != 0.0f))
-        whole += 1.0f;
-    return static_cast<std::int16_t>(whole);
+    // v lies in [3, 10]: truncation is the floor, and v - floor(v) is exact.
+    const int whole = static_cast<int>(v);
+    const float fraction = v - static_cast<float>(whole);
+    const bool up = fraction > 0.5f || (fraction == 0.5f && whole % 2 != 0);
+    return static_cast<std::int16_t>(up ? whole + 1 : whole);
 }
 
 void generateDigits(DrillState &state, RandomSource &random)

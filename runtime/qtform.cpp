@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPixmap>
@@ -19,12 +20,24 @@ QColor toQColor(Bgr colour)
 
 namespace {
 
-// Where the named face is missing (it is on no Linux desktop), the metric-
-// compatible IPA P Gothic stands in; font fallback covers any glyph it lacks.
-QFont fontFor(const char *face, FontDesc desc)
+// The named face, or where it is missing (it is on no Linux desktop) the
+// metric-compatible IPA P Gothic; font fallback covers any glyph they lack.
+// Only installed faces are listed: a missing one costs every font lookup a
+// fruitless fontconfig query.
+QStringList fontFamilies(const char *face)
+{
+    QStringList found;
+    for (const QString &family : {QString::fromUtf8(face), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")}) {
+        if (QFontDatabase::hasFamily(family))
+            found << family;
+    }
+    return found;
+}
+
+QFont fontFor(const QStringList &families, FontDesc desc)
 {
     QFont font;
-    font.setFamilies({QString::fromUtf8(face), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")});
+    font.setFamilies(families);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pointsToPixels(desc.points));
     font.setBold(desc.bold);
@@ -48,6 +61,10 @@ Qt::Alignment boxAlignment(Align align)
 
 void setColour(QWidget *w, QPalette::ColorRole role, const QColor &colour)
 {
+    // A new palette costs a palette-change pass over the widget; the same
+    // colour again changes nothing on the screen.
+    if (w->testAttribute(Qt::WA_SetPalette) && w->palette().color(role) == colour)
+        return;
     QPalette palette = w->palette();
     palette.setColor(role, colour);
     w->setPalette(palette);
@@ -61,15 +78,15 @@ void setColour(QWidget *w, QPalette::ColorRole role, Bgr colour)
 } // namespace
 
 QtForm::QtForm(const FormDesc &desc)
-    : desc_(desc), window_(std::make_unique<QWidget>()), objects_(desc.elements.size()),
-      handlers_(desc.elements.size())
+    : desc_(desc), families_(fontFamilies(desc.face)), window_(std::make_unique<QWidget>()),
+      objects_(desc.elements.size()), handlers_(desc.elements.size())
 {
     QWidget *w = window_.get();
     w->setObjectName(QString::fromUtf8(desc.name));
     w->setWindowTitle(QString::fromUtf8(desc.caption));
     w->setAutoFillBackground(true);
     setColour(w, QPalette::Window, desc.back);
-    w->setFont(fontFor(desc.face, desc.font));
+    w->setFont(fontFor(families_, desc.font));
     w->setCursor(QCursor(QPixmap(QString::fromUtf8(desc.pointerImage)), desc.pointerHotX, desc.pointerHotY));
     w->resize(twipsToPixels(desc.clientWidth), twipsToPixels(desc.clientHeight));
     w->move(twipsToPixels(desc.left), twipsToPixels(desc.top));
@@ -97,7 +114,7 @@ void QtForm::build(int element, const ElementDesc &row)
     const QString name = QString::fromUtf8(row.name);
     auto place = [&](QWidget *w, int left, int top, int width) {
         w->setGeometry(pixelRect(left, top, width, row.height));
-        w->setFont(fontFor(desc_.face, row.font));
+        w->setFont(fontFor(families_, row.font));
         w->setVisible(row.visible);
     };
 

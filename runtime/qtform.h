@@ -2,7 +2,8 @@
 
 #include "formdesc.h"
 
-#include <QPointer>
+#include <QColor>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,7 @@ private:
     void dispatch(Ctl element);
 
     const FormDesc &desc_;
+    const QStringList families_;
     std::unique_ptr<QWidget> window_;
     // [element][member]; a plain element has its one object at member 0.
     std::vector<std::vector<QObject *>> objects_;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <random>
 
 // The drill's source of pseudo-random draws.
 class RandomSource {
@@ -21,11 +20,30 @@ constexpr float unitFloat(std::uint32_t bits)
     return static_cast<float>(bits >> 8) * (1.0f / 16777216.0f);
 }
 
+// PCG32 (O'Neill's permuted congruential generator, XSH RR output): good
+// statistics, and reseeding is two multiplications, so a Start stays cheap.
+class Pcg32 {
+public:
+    static constexpr std::uint64_t kDefaultStream = 721347520444481703u;
+
+    explicit Pcg32(std::uint64_t seed = 0, std::uint64_t stream = kDefaultStream)
+        : increment_(stream << 1u | 1u)
+    {
+        reseed(seed);
+    }
+    void reseed(std::uint64_t seed);
+    std::uint32_t next();
+
+private:
+    std::uint64_t state_ = 0;
+    std::uint64_t increment_;
+};
+
 class ClockRandom final : public RandomSource {
 public:
     void rtcRandomize() override;
     float rtcRandomNext() override;
 
 private:
-    std::mt19937 engine_;
+    Pcg32 engine_;
 };

@@ -15,6 +15,7 @@ private slots:
     void unitFloatStaysBelowOne_data();
     void unitFloatStaysBelowOne();
     void clockRandomDrawsAndReseeds();
+    void pcg32KnownAnswers();
 };
 
 void RuntimeTest::numberTexts_data()
@@ -76,6 +77,17 @@ void RuntimeTest::clockRandomDrawsAndReseeds()
     const auto second = drawSome();
     // Reseeding from the clock starts a different sequence, even right away.
     QVERIFY(first != second);
+}
+
+void RuntimeTest::pcg32KnownAnswers()
+{
+    // The reference implementation's demo: seed 42, stream 54.
+    Pcg32 engine(42, 54);
+    const std::vector<std::uint32_t> expected{0xa15c02b7, 0x7b47f409, 0xba1d3330, 0x83d2f293, 0xbfa4784b, 0xcbed606e};
+    std::vector<std::uint32_t> got;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        got.push_back(engine.next());
+    QCOMPARE(got, expected);
 }
 
 QTEST_APPLESS_MAIN(RuntimeTest)

@@ -1,6 +1,7 @@
 // The digit sequence: the float-to-digit step, the rejection rules and the
 // long-run shares of the digits.
 #include "drill/sequence.h"
+#include "runtime/random.h"
 #include "scriptedrandom.h"
 
 #include <QTest>
@@ -26,15 +27,15 @@ int referenceDigit(float u)
     return int(below) % 2 == 0 ? int(below) : int(below) + 1;
 }
 
-// Draws from a fixed seed and ignores reseeding, so a statistics test sees the
-// same sequence on every run.
+// The program's generator from a fixed seed, ignoring reseeding, so that a
+// statistics test sees the same sequence on every run.
 class SeededRandom final : public RandomSource {
 public:
     void rtcRandomize() override {}
-    float rtcRandomNext() override { return unitFloat(static_cast<std::uint32_t>(engine_())); }
+    float rtcRandomNext() override { return unitFloat(engine_.next()); }
 
 private:
-    std::mt19937 engine_{20261214};
+    Pcg32 engine_{20261214};
 };
 
 } // namespace
