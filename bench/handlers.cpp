@@ -32,16 +32,34 @@ struct Rig {
     }
 };
 
+// Made in main, after the application object, and gone before it.
+Rig *theRig = nullptr;
+
 Rig &rig()
 {
-    static Rig r;
-    return r;
+    return *theRig;
 }
 
 // Lets the window paint what the handlers changed, outside the timed part.
 void settle(benchmark::State &state)
 {
     state.PauseTiming();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+}
+
+// Outside the timed part: a press on the right key (which arms the advance),
+// a new run before the strip runs past the sequence, then painting.
+void pressForAdvance(benchmark::State &state, Rig &r, const QString &answerBoxes = {})
+{
+    state.PauseTiming();
+    r.drill.Label1_Click(static_cast<std::int16_t>(r.rightKey()));
+    if (!answerBoxes.isNull()) {
+        for (int box : {Text3, Text7, Text8})
+            r.form.setText(box, answerBoxes);
+    }
+    if (r.state.Position > 150)
+        r.drill.Command1_Click();
     QCoreApplication::processEvents();
     state.ResumeTiming();
 }
@@ -75,12 +93,7 @@ void BM_Timer2_Timer(benchmark::State &state)
     Rig &r = rig();
     r.drill.Command1_Click();
     for (auto _ : state) {
-        state.PauseTiming();
-        r.drill.Label1_Click(static_cast<std::int16_t>(r.rightKey()));
-        if (r.state.Position > 150)
-            r.drill.Command1_Click();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
+        pressForAdvance(state, r);
         r.drill.Timer2_Timer();
     }
 }
@@ -109,14 +122,7 @@ void BM_Timer2_Timer_HugeText(benchmark::State &state)
     r.drill.Command1_Click();
     const QString huge(1 << 20, QChar(u'あ'));
     for (auto _ : state) {
-        state.PauseTiming();
-        r.drill.Label1_Click(static_cast<std::int16_t>(r.rightKey()));
-        for (int box : {Text3, Text7, Text8})
-            r.form.setText(box, huge);
-        if (r.state.Position > 150)
-            r.drill.Command1_Click();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
+        pressForAdvance(state, r, huge);
         r.drill.Timer2_Timer();
     }
 }
@@ -133,6 +139,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    auto rig = std::make_unique<Rig>();
+    theRig = rig.get();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
