@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPixmap>
@@ -20,18 +19,11 @@ QColor toQColor(Bgr colour)
 
 namespace {
 
-// The named face, or where it is missing (it is on no Linux desktop) the
-// metric-compatible IPA P Gothic; font fallback covers any glyph they lack.
-// Only installed faces are listed: a missing one costs every font lookup a
-// fruitless fontconfig query.
+// Where the named face is missing (it is on no Linux desktop), the metric-
+// compatible IPA P Gothic stands in; font fallback covers any glyph it lacks.
 QStringList fontFamilies(const char *face)
 {
-    QStringList found;
-    for (const QString &family : {QString::fromUtf8(face), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")}) {
-        if (QFontDatabase::hasFamily(family))
-            found << family;
-    }
-    return found;
+    return {QString::fromUtf8(face), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")};
 }
 
 QFont fontFor(const QStringList &families, FontDesc desc)
