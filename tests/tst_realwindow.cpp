@@ -15,6 +15,11 @@ namespace {
 QString xdotool(const QStringList &args)
 {
     QProcess p;
+    // Window names are UTF-8: matching them needs a UTF-8 locale, whatever
+    // locale the test runs in.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral("xdotool"), args);
     if (!p.waitForFinished(10000) || p.exitCode() != 0)
         qWarning() << "xdotool" << args << "failed:" << p.readAllStandardError();
