@@ -15,7 +15,7 @@ namespace {
 QString xdotool(const QStringList &args)
 {
     QProcess p;
-    // Window names are UTF-8: matching them needs a UTF-8 locale, whatever
+    // Window names are UTF-8: reading them needs a UTF-8 locale, whatever
     // locale the test runs in.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
@@ -60,9 +60,12 @@ void RealWindowTest::initTestCase()
 
 void RealWindowTest::mapsWithCaptionAndSize()
 {
-    const QString found = xdotool({"search", "--sync", "--onlyvisible", "--name", "^quelbrinギャラリー　ロマチカ$"}).trimmed();
-    QVERIFY2(!found.isEmpty(), "no mapped window with the caption");
-    const QString geometry = xdotool({"getwindowgeometry", found.section(u'\n', 0, 0)});
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString found = xdotool({"search", "--sync", "--onlyvisible", "--pid", pid}).trimmed();
+    QVERIFY2(!found.isEmpty(), "no mapped window of this process");
+    const QString window = found.section(u'\n', 0, 0);
+    QCOMPARE(xdotool({"getwindowname", window}).trimmed(), QStringLiteral("quelbrinギャラリー　ロマチカ"));
+    const QString geometry = xdotool({"getwindowgeometry", window});
     QVERIFY2(geometry.contains(QStringLiteral("Geometry: 491x565")), qPrintable(geometry));
 }
 
