@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPixmap>
@@ -67,6 +68,23 @@ void setColour(QWidget *w, QPalette::ColorRole role, Bgr colour)
     setColour(w, role, toQColor(colour));
 }
 
+// Closing the window ends the program just as end() does: no timer of the
+// form ticks after it, whatever the event loop still has queued.
+class EndOnClose final : public QObject {
+public:
+    EndOnClose(QWidget *window, QtForm &form) : QObject(window), form_(form) { window->installEventFilter(this); }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            form_.end();
+        return false;
+    }
+
+private:
+    QtForm &form_;
+};
+
 } // namespace
 
 QtForm::QtForm(const FormDesc &desc)
@@ -96,6 +114,7 @@ QtForm::QtForm(const FormDesc &desc)
         QWidget::setTabOrder(focusOrder[k - 1].second, focusOrder[k].second);
     if (!focusOrder.empty())
         focusOrder.front().second->setFocus();
+    new EndOnClose(w, *this);
 }
 
 QtForm::~QtForm() = default;

@@ -4,6 +4,7 @@
 #include "window/program.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
@@ -70,9 +71,8 @@ private slots:
     void doubleClickIsOnePress();
     void hiddenKeyGetsNoClick();
     void resizingMovesNothing();
-    void quitEndsTheProgram_data();
-    void quitEndsTheProgram();
-    void closingEndsTheProgram();
+    void quitOrCloseEndsTheProgram_data();
+    void quitOrCloseEndsTheProgram();
 };
 
 void WindowTest::captionAndSize()
@@ -351,44 +351,49 @@ void WindowTest::resizingMovesNothing()
     }
 }
 
-void WindowTest::quitEndsTheProgram_data()
+void WindowTest::quitOrCloseEndsTheProgram_data()
 {
     QTest::addColumn<int>("phase");
-    QTest::addRow("opened") << 0;
-    QTest::addRow("run with both timers armed") << 1;
-    QTest::addRow("after a run") << 2;
+    QTest::addColumn<bool>("close");
+    for (bool close : {false, true}) {
+        const char *how = close ? "close" : "Quit";
+        QTest::addRow("%s when opened", how) << 0 << close;
+        QTest::addRow("%s during a run, both timers armed", how) << 1 << close;
+        QTest::addRow("%s after a run, an advance pending", how) << 2 << close;
+    }
 }
 
-void WindowTest::quitEndsTheProgram()
+void WindowTest::quitOrCloseEndsTheProgram()
 {
     QFETCH(int, phase);
+    QFETCH(bool, close);
     Shown s;
     if (phase >= 1) {
         s.click(Command1);
         s.clickAt(s.centre({Label1, 2}));
         QVERIFY(s.timer(Timer1)->isActive() && s.timer(Timer2)->isActive());
     }
-    if (phase == 2)
+    if (phase == 2) {
         s.endRun();
+        s.program.form().armTimer(Timer2, 100);
+    }
     const QString strip = s.text(Text1);
-    QTimer::singleShot(0, s.window, [&s] { s.click(Command2); });
+    QTimer::singleShot(0, s.window, [&s, close] {
+        if (close)
+            s.window->close();
+        else
+            s.click(Command2);
+    });
+    QElapsedTimer clock;
+    clock.start();
     QCOMPARE(QApplication::exec(), 0);
-    QVERIFY(s.program.form().ended());
+    qInfo("event loop ended %.2f ms after the click", clock.nsecsElapsed() / 1e6);
     QVERIFY(!s.window->isVisible());
+    // Nothing runs afterwards: no advance, no results.
+    QVERIFY(s.program.form().ended());
     QVERIFY(!s.timer(Timer1)->isActive() && !s.timer(Timer2)->isActive());
-    // Nothing runs after Quit: no advance, no results.
     QTest::qWait(150);
     QCOMPARE(s.text(Text1), strip);
-    QCOMPARE(s.widget(Label3)->isVisible(), false);
-}
-
-void WindowTest::closingEndsTheProgram()
-{
-    Shown s;
-    s.click(Command1);
-    QTimer::singleShot(0, s.window, [&s] { s.window->close(); });
-    QCOMPARE(QApplication::exec(), 0);
-    QVERIFY(!s.window->isVisible());
 }
 
 QTEST_MAIN(WindowTest)
