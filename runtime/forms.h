@@ -14,7 +14,6 @@ struct Ctl {
     constexpr Ctl(int e, int i = -1) : element(e), index(i) {}
     int element;
     int index;
-    friend constexpr bool operator==(Ctl, Ctl) = default;
 };
 
 // The operations the event handlers use on their form. Every call happens on

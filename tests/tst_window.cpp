@@ -18,11 +18,6 @@ using namespace Form1;
 
 namespace {
 
-QColor rgb(Bgr c)
-{
-    return toQColor(c);
-}
-
 // A program built fresh for one test, its window shown and active.
 struct Shown {
     Program program;
@@ -91,18 +86,18 @@ void WindowTest::colours_data()
     QTest::addColumn<QColor>("background");
     const QColor base = QApplication::palette().color(QPalette::Base);
     const QColor face = QApplication::palette().color(QPalette::Window);
-    QTest::addRow("title light orange") << int(Label2) << -1 << rgb(0x00C0E0FF);
-    QTest::addRow("digit before grey") << int(Text4) << -1 << rgb(0x00808080);
+    QTest::addRow("title light orange") << int(Label2) << -1 << toQColor(0x00C0E0FF);
+    QTest::addRow("digit before grey") << int(Text4) << -1 << toQColor(0x00808080);
     QTest::addRow("first of the pair standard") << int(Text1) << -1 << base;
-    QTest::addRow("after the pair grey") << int(Text6) << -1 << rgb(0x00808080);
-    QTest::addRow("older answer grey") << int(Text8) << -1 << rgb(0x00808080);
+    QTest::addRow("after the pair grey") << int(Text6) << -1 << toQColor(0x00808080);
+    QTest::addRow("older answer grey") << int(Text8) << -1 << toQColor(0x00808080);
     QTest::addRow("answer box standard") << int(Text3) << -1 << base;
-    QTest::addRow("calculations white") << int(Text9) << -1 << rgb(0x00FFFFFF);
+    QTest::addRow("calculations white") << int(Text9) << -1 << toQColor(0x00FFFFFF);
     QTest::addRow("correct answers standard") << int(Text11) << -1 << base;
-    QTest::addRow("errors white") << int(Text10) << -1 << rgb(0x00FFFFFF);
-    QTest::addRow("key 7 light green") << int(Label1) << 7 << rgb(0x00C0FFC0);
-    QTest::addRow("key 0 light green") << int(Label1) << 0 << rgb(0x00C0FFC0);
-    QTest::addRow("dot key light green") << int(Label4) << -1 << rgb(0x00C0FFC0);
+    QTest::addRow("errors white") << int(Text10) << -1 << toQColor(0x00FFFFFF);
+    QTest::addRow("key 7 light green") << int(Label1) << 7 << toQColor(0x00C0FFC0);
+    QTest::addRow("key 0 light green") << int(Label1) << 0 << toQColor(0x00C0FFC0);
+    QTest::addRow("dot key light green") << int(Label4) << -1 << toQColor(0x00C0FFC0);
     QTest::addRow("notice standard face") << int(Label5) << -1 << face;
 }
 
@@ -118,7 +113,7 @@ void WindowTest::colours()
     const QPoint inside = r.bottomLeft() + QPoint(4, -4);
     QCOMPARE(image.pixelColor(inside * image.devicePixelRatio()), background);
     // Between the elements the window shows its own light grey.
-    QCOMPARE(image.pixelColor(QPoint(2, 2) * image.devicePixelRatio()), rgb(0x00C0C0C0));
+    QCOMPARE(image.pixelColor(QPoint(2, 2) * image.devicePixelRatio()), toQColor(0x00C0C0C0));
 }
 
 void WindowTest::fonts_data()
