@@ -7,7 +7,9 @@
 
 // A form as data, the way a form file lists it. Places and sizes are in twips
 // (1/1440 inch, 15 to a pixel at 96 dpi); colours are 0x00BBGGRR; strings are
-// UTF-8. A colour left empty keeps the platform's standard for that kind.
+// UTF-8. A colour left empty keeps the platform's standard for that kind, but
+// for the text of an element with a background of its own: that text is black
+// or white, whichever reads better there, whatever the desktop's theme.
 
 enum class Kind { Label, TextBox, Button, Timer };
 enum class Align { Left, Center };

@@ -12,10 +12,33 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
+#include <cmath>
 
 QColor toQColor(Bgr colour)
 {
     return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+static double relativeLuminance(const QColor &c)
+{
+    auto linear = [](int channel) {
+        const double v = channel / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableTextOn(const QColor &back)
+{
+    const QColor black(0, 0, 0), white(255, 255, 255);
+    return contrastRatio(black, back) >= contrastRatio(white, back) ? black : white;
 }
 
 namespace {
@@ -55,34 +78,61 @@ Qt::Alignment boxAlignment(Align align)
 void setColour(QWidget *w, QPalette::ColorRole role, const QColor &colour)
 {
     // A new palette costs a palette-change pass over the widget; the same
-    // colour again changes nothing on the screen.
-    if (w->testAttribute(Qt::WA_SetPalette) && w->palette().color(role) == colour)
+    // colour set again changes nothing on the screen. A colour that is only
+    // inherited must still be set, or it would follow the desktop's palette.
+    if (w->palette().isBrushSet(QPalette::Active, role) && w->palette().color(role) == colour)
         return;
     QPalette palette = w->palette();
     palette.setColor(role, colour);
     w->setPalette(palette);
 }
 
-void setColour(QWidget *w, QPalette::ColorRole role, Bgr colour)
+// The roles an element's two colours take: a text box paints on Base with
+// Text, a label or a button on Window with WindowText.
+struct Roles {
+    QPalette::ColorRole back, fore;
+};
+
+Roles rolesOf(const QWidget *w)
 {
-    setColour(w, role, toQColor(colour));
+    if (qobject_cast<const QLineEdit *>(w))
+        return {QPalette::Base, QPalette::Text};
+    return {QPalette::Window, QPalette::WindowText};
 }
 
-// Closing the window ends the program just as end() does: no timer of the
-// form ticks after it, whatever the event loop still has queued.
-class EndOnClose final : public QObject {
+// Sets an element's own background. An element whose text colour is the
+// platform's would keep the desktop's text colour, which a dark theme makes
+// light, whatever background the form gives it; so with its own background it
+// takes black or white text, whichever reads better there.
+void setBack(QWidget *w, Bgr colour, bool standardFore)
+{
+    const Roles roles = rolesOf(w);
+    const QColor back = toQColor(colour);
+    setColour(w, roles.back, back);
+    if (standardFore)
+        setColour(w, roles.fore, readableTextOn(back));
+}
+
+// Runs `action` whenever `watched` receives an event of `type`, before the
+// object's own handling, which goes on as usual.
+class EventHook final : public QObject {
 public:
-    EndOnClose(QWidget *window, QtForm &form) : QObject(window), form_(form) { window->installEventFilter(this); }
+    EventHook(QObject *watched, QEvent::Type type, std::function<void()> action)
+        : QObject(watched), type_(type), action_(std::move(action))
+    {
+        watched->installEventFilter(this);
+    }
 
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Close)
-            form_.end();
+        if (event->type() == type_)
+            action_();
         return false;
     }
 
 private:
-    QtForm &form_;
+    QEvent::Type type_;
+    std::function<void()> action_;
 };
 
 } // namespace
@@ -95,7 +145,7 @@ QtForm::QtForm(const FormDesc &desc)
     w->setObjectName(QString::fromUtf8(desc.name));
     w->setWindowTitle(QString::fromUtf8(desc.caption));
     w->setAutoFillBackground(true);
-    setColour(w, QPalette::Window, desc.back);
+    setColour(w, QPalette::Window, toQColor(desc.back));
     w->setFont(fontFor(families_, desc.font));
     w->setCursor(QCursor(QPixmap(QString::fromUtf8(desc.pointerImage)), desc.pointerHotX, desc.pointerHotY));
     w->resize(twipsToPixels(desc.clientWidth), twipsToPixels(desc.clientHeight));
@@ -114,7 +164,26 @@ QtForm::QtForm(const FormDesc &desc)
         QWidget::setTabOrder(focusOrder[k - 1].second, focusOrder[k].second);
     if (!focusOrder.empty())
         focusOrder.front().second->setFocus();
-    new EndOnClose(w, *this);
+    // Closing the window ends the program just as end() does: no timer of the
+    // form ticks after it, whatever the event loop still has queued.
+    new EventHook(w, QEvent::Close, [this] { end(); });
+    // Labels in the platform's face colour follow the desktop when its
+    // palette changes while the program runs (their text follows by itself).
+    followDesktopFaces();
+    new EventHook(w, QEvent::ApplicationPaletteChange, [this] { followDesktopFaces(); });
+}
+
+void QtForm::followDesktopFaces()
+{
+    const QColor face = QGuiApplication::palette().color(QPalette::Window);
+    for (int e = 0; e < int(desc_.elements.size()); ++e) {
+        if (desc_.elements[e].kind != Kind::Label || desc_.elements[e].back)
+            continue;
+        for (QObject *o : objects_[e]) {
+            if (o)
+                setColour(static_cast<QWidget *>(o), QPalette::Window, face);
+        }
+    }
 }
 
 QtForm::~QtForm() = default;
@@ -138,14 +207,12 @@ void QtForm::build(int element, const ElementDesc &row)
             label->setWordWrap(true);
             label->setAlignment(labelAlignment(row.align));
             label->setAutoFillBackground(true);
-            // A label's standard face is the platform's, not the form's colour
-            // it would otherwise inherit.
+            // A label without a face colour of its own shows the platform's
+            // (followDesktopFaces), not the form's that it would inherit.
             if (row.back)
-                setColour(label, QPalette::Window, *row.back);
-            else
-                setColour(label, QPalette::Window, QGuiApplication::palette().color(QPalette::Window));
+                setBack(label, *row.back, !row.fore);
             if (row.fore)
-                setColour(label, QPalette::WindowText, *row.fore);
+                setColour(label, QPalette::WindowText, toQColor(*row.fore));
             place(label, left, top, width);
             // A screen reader speaks a label's caption, so that a changing
             // caption is read as it stands; the row's name says what it is.
@@ -172,9 +239,9 @@ void QtForm::build(int element, const ElementDesc &row)
         box->setObjectName(name);
         box->setAlignment(boxAlignment(row.align));
         if (row.back)
-            setColour(box, QPalette::Base, *row.back);
+            setBack(box, *row.back, !row.fore);
         if (row.fore)
-            setColour(box, QPalette::Text, *row.fore);
+            setColour(box, QPalette::Text, toQColor(*row.fore));
         place(box, row.left, row.top, row.width);
         box->setAccessibleName(QString::fromUtf8(row.accessibleName));
         objects_[element] = {box};
@@ -254,8 +321,7 @@ QString QtForm::text(Ctl element) const
 
 void QtForm::setBackColor(Ctl element, Bgr colour)
 {
-    QWidget *w = widget(element);
-    setColour(w, qobject_cast<QLineEdit *>(w) ? QPalette::Base : QPalette::Window, colour);
+    setBack(widget(element), colour, !desc_.elements[element.element].fore);
 }
 
 void QtForm::setVisible(Ctl element, bool visible)

@@ -43,6 +43,7 @@ private:
     QObject *object(Ctl element) const;
     void build(int element, const ElementDesc &row);
     void dispatch(Ctl element);
+    void followDesktopFaces();
 
     const FormDesc &desc_;
     const QStringList families_;
@@ -54,3 +55,9 @@ private:
 };
 
 QColor toQColor(Bgr colour);
+
+// Contrast of two colours as WCAG 2 defines it, from 1 (none) to 21.
+double contrastRatio(const QColor &a, const QColor &b);
+
+// Black or white, whichever contrasts more with `back`.
+QColor readableTextOn(const QColor &back);

@@ -1,6 +1,7 @@
 // A run through the handlers, on an in-memory form with a simulated clock.
 #include "drill/drill.h"
 #include "fakeform.h"
+#include "messages.h"
 #include "scriptedrandom.h"
 #include "window/form1.h"
 #include "window/program.h"
@@ -16,12 +17,7 @@ constexpr Bgr kLightCyan = 0x00FFFF80;
 constexpr Bgr kLightYellow = 0x0080FFFF;
 constexpr Bgr kMagenta = 0x00FF00FF;
 
-const QString kGraduation = QStringLiteral("おめでとう！卒業です。あなたはもう練習の必要はないようです。");
-const QString kRankCircleA = QStringLiteral("○Ａランクです。紙の上では1.3～1.5倍は出来るでしょう。紙と鉛筆での練習も忘れずに！");
-const QString kRankA = QStringLiteral("Ａランクです。紙の上では1.3～1.5倍は出来るでしょう。紙と鉛筆での練習も忘れずに！");
-const QString kRankB = QStringLiteral("Ｂランクです。だんだん鉄道が近づいてきました。紙の上では1.3～1.5倍は出来るでしょう。紙と鉛筆での練習も忘れずに！紙で６０回くらいなら何とかなるかも？");
-const QString kRankC = QStringLiteral("Ｃランクです。まだまだ練習が必要なようです。目標に向かって頑張ってください。");
-const QString kWarning = QStringLiteral("間違いが多すぎます。スピードも大切ですがもう少し慎重に計算しましょう。");
+using namespace Messages;
 
 // The program's drill, bound to an in-memory Form1 by the program's own binding.
 struct Rig {

@@ -1,5 +1,6 @@
 // The runtime's number texts and random source.
 #include "runtime/numtext.h"
+#include "runtime/qtform.h"
 #include "runtime/random.h"
 
 #include <QTest>
@@ -16,6 +17,8 @@ private slots:
     void unitFloatStaysBelowOne();
     void clockRandomDrawsAndReseeds();
     void pcg32KnownAnswers();
+    void contrast_data();
+    void contrast();
 };
 
 void RuntimeTest::numberTexts_data()
@@ -88,6 +91,33 @@ void RuntimeTest::pcg32KnownAnswers()
     for (std::size_t i = 0; i < expected.size(); ++i)
         got.push_back(engine.next());
     QCOMPARE(got, expected);
+}
+
+void RuntimeTest::contrast_data()
+{
+    QTest::addColumn<QColor>("back");
+    QTest::addColumn<double>("againstBlack");
+    QTest::addColumn<QColor>("readable");
+    const QColor black(0, 0, 0), white(255, 255, 255);
+    // WCAG 2 figures: (L1 + 0.05) / (L2 + 0.05) with sRGB luminances.
+    QTest::addRow("white") << white << 21.0 << black;
+    QTest::addRow("black against itself") << black << 1.0 << white;
+    QTest::addRow("magenta") << QColor(255, 0, 255) << 6.70 << black;
+    QTest::addRow("light cyan") << QColor(128, 255, 255) << 17.67 << black;
+    QTest::addRow("mid grey") << QColor(128, 128, 128) << 5.32 << black;
+    QTest::addRow("pure blue") << QColor(0, 0, 255) << 2.44 << white;
+    QTest::addRow("navy") << QColor(0, 0, 128) << 1.31 << white;
+}
+
+void RuntimeTest::contrast()
+{
+    QFETCH(QColor, back);
+    QFETCH(double, againstBlack);
+    QFETCH(QColor, readable);
+    QVERIFY2(std::abs(contrastRatio(back, QColor(0, 0, 0)) - againstBlack) < 0.01,
+             qPrintable(QString::number(contrastRatio(back, QColor(0, 0, 0)))));
+    QCOMPARE(contrastRatio(QColor(0, 0, 0), back), contrastRatio(back, QColor(0, 0, 0)));
+    QCOMPARE(readableTextOn(back), readable);
 }
 
 QTEST_APPLESS_MAIN(RuntimeTest)

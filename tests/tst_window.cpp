@@ -52,8 +52,6 @@ class WindowTest : public QObject {
     Q_OBJECT
 private slots:
     void captionAndSize();
-    void colours_data();
-    void colours();
     void fonts_data();
     void fonts();
     void initialState();
@@ -77,43 +75,6 @@ void WindowTest::captionAndSize()
     QCOMPARE(s.window->size(), QSize(491, 565));
     QCOMPARE(s.window->pos(), QPoint(221, 114));
     QVERIFY(!(s.window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)));
-}
-
-void WindowTest::colours_data()
-{
-    QTest::addColumn<int>("element");
-    QTest::addColumn<int>("index");
-    QTest::addColumn<QColor>("background");
-    const QColor base = QApplication::palette().color(QPalette::Base);
-    const QColor face = QApplication::palette().color(QPalette::Window);
-    QTest::addRow("title light orange") << int(Label2) << -1 << toQColor(0x00C0E0FF);
-    QTest::addRow("digit before grey") << int(Text4) << -1 << toQColor(0x00808080);
-    QTest::addRow("first of the pair standard") << int(Text1) << -1 << base;
-    QTest::addRow("after the pair grey") << int(Text6) << -1 << toQColor(0x00808080);
-    QTest::addRow("older answer grey") << int(Text8) << -1 << toQColor(0x00808080);
-    QTest::addRow("answer box standard") << int(Text3) << -1 << base;
-    QTest::addRow("calculations white") << int(Text9) << -1 << toQColor(0x00FFFFFF);
-    QTest::addRow("correct answers standard") << int(Text11) << -1 << base;
-    QTest::addRow("errors white") << int(Text10) << -1 << toQColor(0x00FFFFFF);
-    QTest::addRow("key 7 light green") << int(Label1) << 7 << toQColor(0x00C0FFC0);
-    QTest::addRow("key 0 light green") << int(Label1) << 0 << toQColor(0x00C0FFC0);
-    QTest::addRow("dot key light green") << int(Label4) << -1 << toQColor(0x00C0FFC0);
-    QTest::addRow("notice standard face") << int(Label5) << -1 << face;
-}
-
-void WindowTest::colours()
-{
-    QFETCH(int, element);
-    QFETCH(int, index);
-    QFETCH(QColor, background);
-    Shown s;
-    const QImage image = s.window->grab().toImage();
-    const QRect r = s.widget({element, index})->geometry();
-    // Inside the frame, clear of centred or top-aligned text.
-    const QPoint inside = r.bottomLeft() + QPoint(4, -4);
-    QCOMPARE(image.pixelColor(inside * image.devicePixelRatio()), background);
-    // Between the elements the window shows its own light grey.
-    QCOMPARE(image.pixelColor(QPoint(2, 2) * image.devicePixelRatio()), toQColor(0x00C0C0C0));
 }
 
 void WindowTest::fonts_data()

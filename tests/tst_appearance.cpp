@@ -1,0 +1,452 @@
+// The main window as a user sees it, held against values typed from the
+// window's design rather than read from the table that builds it: every
+// element's place, size, font, alignment and colours; every text readable
+// under a light, a dark and a high-contrast desktop; every rating message
+// fitting its box.
+#include "drill/drill.h"
+#include "messages.h"
+#include "runtime/qtform.h"
+#include "runtime/random.h"
+#include "window/form1.h"
+#include "window/program.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+#include <cmath>
+#include <map>
+
+using namespace Form1;
+
+namespace {
+
+// The window's own background, light grey.
+const QColor kFormGrey(192, 192, 192);
+// Text that the platform would colour, on a background of the element's own:
+// black, the dark text of a light palette, so that a dark desktop theme cannot
+// turn it light on a light box.
+const QColor kDarkText(0, 0, 0);
+// Marks a colour that the platform chooses.
+const QColor kStandard;
+
+// WCAG 2 relative luminance and contrast ratio, written out here so that the
+// measurement does not lean on the code it checks.
+double luminance(QRgb c)
+{
+    auto lin = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QString rgb(QRgb c)
+{
+    return QStringLiteral("(%1, %2, %3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
+}
+
+// What a region of a screenshot shows: its background (the colour most of
+// its pixels have) and its glyphs (the pixel that stands out most from it).
+struct Seen {
+    QRgb back = 0;
+    QRgb glyph = 0;
+    double ratio = 1;
+    int glyphPixels = 0;  // pixels not in the background colour
+};
+
+Seen look(const QImage &shot, const QRect &region)
+{
+    QHash<QRgb, int> counts;
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        for (int x = region.left(); x <= region.right(); ++x)
+            ++counts[shot.pixel(x, y) & 0xFFFFFFu];
+    }
+    Seen seen;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            seen.back = it.key();
+        }
+    }
+    seen.glyph = seen.back;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double r = contrast(it.key(), seen.back);
+        if (r > seen.ratio) {
+            seen.ratio = r;
+            seen.glyph = it.key();
+        }
+        if (it.key() != seen.back)
+            seen.glyphPixels += it.value();
+    }
+    return seen;
+}
+
+// The part of an element where its text is drawn, clear of a box's frame or
+// a button's bevel.
+QRect textArea(const QWidget *w)
+{
+    if (qobject_cast<const QLineEdit *>(w))
+        return w->geometry().adjusted(4, 4, -4, -4);
+    if (qobject_cast<const QPushButton *>(w))
+        return w->geometry().adjusted(6, 6, -6, -6);
+    return w->geometry();
+}
+
+// The program's drill on the real Qt form, shown, with the drill state at
+// hand so that a run can be set to any result.
+struct Rig {
+    DrillState state;
+    ClockRandom random;
+    QtForm form{description()};
+    Drill drill{state, form, random};
+
+    Rig()
+    {
+        bindEvents(form, drill);
+        form.show();
+        if (!QTest::qWaitForWindowExposed(form.window()))
+            qFatal("window not exposed");
+    }
+    QWidget *widget(Ctl c) const { return form.widget(c); }
+    int rightKey() const { return (state.Digits[state.Position] + state.Digits[state.Position + 1]) % 10; }
+    QImage shot() const
+    {
+        QCoreApplication::processEvents();
+        return form.window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+// Every element that shows text, with the member index of each key.
+QList<Ctl> textElements()
+{
+    QList<Ctl> all;
+    for (int e : {Label2, Text4, Text1, Text2, Text5, Text6, Text8, Text7, Text3, Text9, Text11, Text10, Label3,
+                  Label4, Command1, Command2, Label5})
+        all << Ctl(e);
+    for (int key = 0; key <= 9; ++key)
+        all << Ctl(Label1, key);
+    return all;
+}
+
+QString nameOf(Ctl c)
+{
+    return c.index < 0 ? QString::fromUtf8(description().elements[c.element].name)
+                       : QStringLiteral("Label1(%1)").arg(c.index);
+}
+
+// Elements whose text and background colours are both fixed by the design
+// and deliberately low in contrast: the title's green on light orange, and
+// the dimmed neighbours of the current pair, light grey on grey.
+bool designedDim(Ctl c)
+{
+    switch (c.element) {
+    case Label2: case Text4: case Text5: case Text6: case Text7: case Text8:
+        return true;
+    default:
+        return false;
+    }
+}
+
+enum class Scene { Opened, DuringRun, AfterRun };
+
+struct Desktop {
+    const char *name;
+    QPalette palette;
+};
+
+QPalette makePalette(QColor window, QColor windowText, QColor base, QColor text, QColor button, QColor buttonText,
+                     QColor highlight)
+{
+    QPalette p(windowText, button, button.lighter(130), button.darker(160), button.darker(120), text, QColor(),
+               base, window);
+    p.setColor(QPalette::ButtonText, buttonText);
+    p.setColor(QPalette::Highlight, highlight);
+    p.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+    p.setColor(QPalette::BrightText, QColor(255, 255, 255));
+    p.setColor(QPalette::PlaceholderText, text);
+    return p;
+}
+
+// A dark theme's colours in the manner of GNOME's dark mode, and a
+// high-contrast one: white text on black, yellow selection.
+QPalette darkPalette()
+{
+    return makePalette(QColor(53, 53, 53), QColor(238, 238, 236), QColor(45, 45, 45), QColor(238, 238, 236),
+                       QColor(60, 60, 60), QColor(238, 238, 236), QColor(53, 132, 228));
+}
+
+QPalette highContrastPalette()
+{
+    return makePalette(QColor(0, 0, 0), QColor(255, 255, 255), QColor(0, 0, 0), QColor(255, 255, 255),
+                       QColor(0, 0, 0), QColor(255, 255, 255), QColor(255, 255, 0));
+}
+
+// Lowest contrast seen per desktop palette, for the summary.
+std::map<QString, std::pair<double, QString>> lowest;
+
+} // namespace
+
+class AppearanceTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void elements_data();
+    void elements();
+    void formBackground();
+    void textIsReadable_data();
+    void textIsReadable();
+    void textStaysReadableWhenTheDesktopTurnsDark();
+    void ratingMessagesFitTheirBox_data();
+    void ratingMessagesFitTheirBox();
+
+private:
+    QPalette light_;
+};
+
+void AppearanceTest::initTestCase()
+{
+    light_ = QApplication::palette();
+    QVERIFY(luminance(light_.color(QPalette::Base).rgb()) > luminance(light_.color(QPalette::Text).rgb()));
+}
+
+void AppearanceTest::cleanupTestCase()
+{
+    QApplication::setPalette(light_);
+    for (const auto &[desktop, low] : lowest)
+        qInfo("lowest contrast, %s desktop: %.2f:1 (%s)", qPrintable(desktop), low.first, qPrintable(low.second));
+}
+
+void AppearanceTest::elements_data()
+{
+    QTest::addColumn<int>("element");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<QColor>("back");
+    QTest::addColumn<QColor>("fore");
+    QTest::addColumn<Qt::Alignment>("align");
+
+    const QColor grey(128, 128, 128), lightGrey(192, 192, 192), white(255, 255, 255), lightGreen(192, 255, 192);
+    const Qt::Alignment C = Qt::AlignHCenter, L = Qt::AlignLeft;
+    // Places in pixels at 96 dpi; font sizes as pixel heights (27.75 pt = 37 px).
+    QTest::addRow("Label2 title") << int(Label2) << -1 << QRect(96, 8, 289, 41) << 37 << false
+                                  << QColor(255, 224, 192) << QColor(0, 192, 0) << C;
+    QTest::addRow("Text4 digit before") << int(Text4) << -1 << QRect(48, 72, 65, 65) << 48 << false << grey << lightGrey << C;
+    QTest::addRow("Text1 first of pair") << int(Text1) << -1 << QRect(128, 64, 81, 74) << 64 << false << kStandard << kStandard << C;
+    QTest::addRow("Text2 second of pair") << int(Text2) << -1 << QRect(224, 64, 81, 74) << 64 << false << kStandard << kStandard << C;
+    QTest::addRow("Text5 digit after") << int(Text5) << -1 << QRect(320, 72, 65, 65) << 48 << false << grey << lightGrey << C;
+    QTest::addRow("Text6 digit after that") << int(Text6) << -1 << QRect(400, 72, 65, 65) << 48 << false << grey << lightGrey << C;
+    QTest::addRow("Text8 older answer") << int(Text8) << -1 << QRect(8, 152, 57, 57) << 48 << false << grey << lightGrey << C;
+    QTest::addRow("Text7 previous answer") << int(Text7) << -1 << QRect(96, 152, 57, 57) << 48 << false << grey << lightGrey << C;
+    QTest::addRow("Text3 answer") << int(Text3) << -1 << QRect(184, 152, 57, 58) << 48 << false << kStandard << kStandard << C;
+    // Result boxes: white with dark text, but for correct answers, whose
+    // colours are the platform's until the first Start makes it white.
+    QTest::addRow("Text9 calculations") << int(Text9) << -1 << QRect(16, 280, 145, 41) << 15 << true << white << kDarkText << L;
+    QTest::addRow("Text11 correct answers") << int(Text11) << -1 << QRect(16, 328, 145, 41) << 15 << true << kStandard << kStandard << L;
+    QTest::addRow("Text10 errors") << int(Text10) << -1 << QRect(16, 376, 145, 41) << 15 << true << white << kDarkText << L;
+    QTest::addRow("Label3 rating") << int(Label3) << -1 << QRect(168, 240, 185, 185) << 21 << false
+                                   << QColor(224, 224, 224) << kDarkText << L;
+    // The keypad: light green with dark text, a numeric keypad's grid.
+    const struct { int index, left, top, width; } keys[] = {
+        {7, 176, 240, 41}, {8, 224, 240, 41}, {9, 272, 240, 41}, {4, 176, 288, 41}, {5, 224, 288, 41},
+        {6, 272, 288, 41}, {1, 176, 336, 41}, {2, 224, 336, 41}, {3, 272, 336, 41}, {0, 176, 384, 89},
+    };
+    for (const auto &k : keys) {
+        QTest::addRow("key %d", k.index) << int(Label1) << k.index << QRect(k.left, k.top, k.width, 41) << 37 << false
+                                         << lightGreen << kDarkText << C;
+    }
+    QTest::addRow("Label4 dot key") << int(Label4) << -1 << QRect(272, 384, 41, 41) << 37 << false << lightGreen << kDarkText << C;
+    QTest::addRow("Command1 Start") << int(Command1) << -1 << QRect(368, 320, 89, 41) << 21 << true << kStandard << kStandard << C;
+    QTest::addRow("Command2 Quit") << int(Command2) << -1 << QRect(368, 384, 89, 41) << 16 << true << kStandard << kStandard << C;
+    QTest::addRow("Label5 notice") << int(Label5) << -1 << QRect(8, 488, 481, 73) << 15 << false << kStandard << kStandard << L;
+}
+
+void AppearanceTest::elements()
+{
+    QFETCH(int, element);
+    QFETCH(int, index);
+    QFETCH(QRect, place);
+    QFETCH(int, pixels);
+    QFETCH(bool, bold);
+    QFETCH(QColor, back);
+    QFETCH(QColor, fore);
+    QFETCH(Qt::Alignment, align);
+
+    Rig rig;
+    const Ctl c{element, index};
+    QWidget *w = rig.widget(c);
+    QCOMPARE(w->geometry(), place);
+    const QFontInfo font(w->font());
+    QCOMPARE(font.pixelSize(), pixels);
+    QCOMPARE(font.bold(), bold);
+    QVERIFY(!font.italic() && !w->font().underline() && !w->font().strikeOut());
+
+    const QPalette platform = QApplication::palette();
+    auto *box = qobject_cast<QLineEdit *>(w);
+    auto *label = qobject_cast<QLabel *>(w);
+    if (box)
+        QCOMPARE(box->alignment() & Qt::AlignHorizontal_Mask, align);
+    else if (label)
+        QCOMPARE(label->alignment() & Qt::AlignHorizontal_Mask, align);
+
+    // Colours as drawn: every box with a digit in it, the rating after a run.
+    if (box)
+        box->setText(QStringLiteral("8"));
+    if (element == Label3) {
+        rig.drill.Command1_Click();
+        rig.state.CorrectCount = 75;
+        rig.drill.Timer1_Timer();
+    }
+    if (!back.isValid())
+        back = box ? platform.color(QPalette::Base) : label ? platform.color(QPalette::Window) : QColor();
+    if (!fore.isValid())
+        fore = box ? platform.color(QPalette::Text) : label ? platform.color(QPalette::WindowText)
+                                                          : platform.color(QPalette::ButtonText);
+    const Seen seen = look(rig.shot(), textArea(w));
+    QVERIFY2(seen.glyphPixels > 0, "no text drawn");
+    // A button's face is the style's shading of the platform colour.
+    if (back.isValid())
+        QCOMPARE(QColor(seen.back), back);
+    QCOMPARE(QColor(seen.glyph), fore);
+}
+
+void AppearanceTest::formBackground()
+{
+    Rig rig;
+    const QImage shot = rig.shot();
+    for (QPoint p : {QPoint(2, 2), QPoint(480, 30), QPoint(100, 450), QPoint(480, 470)})
+        QCOMPARE(QColor(shot.pixel(p)), kFormGrey);
+}
+
+void AppearanceTest::textIsReadable_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::addColumn<Scene>("scene");
+    QTest::addColumn<int>("correct");
+    QTest::addColumn<int>("errors");
+    const Desktop desktops[] = {{"light", light_}, {"dark", darkPalette()}, {"high contrast", highContrastPalette()}};
+    for (const Desktop &d : desktops) {
+        QTest::addRow("%s, opened", d.name) << d.palette << Scene::Opened << 0 << 0;
+        QTest::addRow("%s, during a run", d.name) << d.palette << Scene::DuringRun << 0 << 0;
+        // Each colour of the calculations box and of the errors box, and
+        // each rating message.
+        QTest::addRow("%s, graduation, calculations and errors white", d.name) << d.palette << Scene::AfterRun << 75 << 0;
+        QTest::addRow("%s, rank circle-A, 1 error", d.name) << d.palette << Scene::AfterRun << 65 << 1;
+        QTest::addRow("%s, rank A light cyan, errors light yellow", d.name) << d.palette << Scene::AfterRun << 50 << 2;
+        QTest::addRow("%s, rank B light yellow, errors magenta", d.name) << d.palette << Scene::AfterRun << 35 << 3;
+        QTest::addRow("%s, rank C magenta", d.name) << d.palette << Scene::AfterRun << 10 << 0;
+        QTest::addRow("%s, warning, both magenta", d.name) << d.palette << Scene::AfterRun << 10 << 4;
+    }
+}
+
+void AppearanceTest::textIsReadable()
+{
+    QFETCH(QPalette, palette);
+    QFETCH(Scene, scene);
+    QFETCH(int, correct);
+    QFETCH(int, errors);
+    QApplication::setPalette(palette);
+    const QString desktop = QString::fromUtf8(QTest::currentDataTag()).section(u',', 0, 0);
+
+    Rig rig;
+    if (scene != Scene::Opened)
+        rig.drill.Command1_Click();
+    if (scene == Scene::DuringRun) {
+        // Three answers: the strip, the answer and both older answers filled.
+        for (int k : {rig.rightKey(), (rig.rightKey() + 1) % 10}) {
+            rig.drill.Label1_Click(static_cast<std::int16_t>(k));
+            rig.drill.Timer2_Timer();
+        }
+        rig.drill.Label1_Click(static_cast<std::int16_t>(rig.rightKey()));
+    }
+    if (scene == Scene::AfterRun) {
+        rig.state.CorrectCount = static_cast<std::int16_t>(correct);
+        rig.state.ErrorCount = static_cast<std::int16_t>(errors);
+        rig.drill.Timer1_Timer();
+    }
+    // An empty box shows what typing into it would look like.
+    for (Ctl c : textElements()) {
+        if (auto *box = qobject_cast<QLineEdit *>(rig.widget(c)); box && box->text().isEmpty())
+            box->setText(QStringLiteral("8"));
+    }
+
+    const QImage shot = rig.shot();
+    QStringList report;
+    for (Ctl c : textElements()) {
+        QWidget *w = rig.widget(c);
+        if (!w->isVisible())
+            continue;
+        const Seen seen = look(shot, textArea(w));
+        const QString name = nameOf(c);
+        report << QStringLiteral("%1 %2 on %3 %4:1").arg(name, rgb(seen.glyph), rgb(seen.back)).arg(seen.ratio, 0, 'f', 1);
+        QVERIFY2(seen.glyphPixels > 0, qPrintable(name + QStringLiteral(": no text drawn")));
+        if (designedDim(c))
+            continue;
+        QVERIFY2(seen.ratio >= 4.5, qPrintable(QStringLiteral("%1: text %2 on %3, contrast %4:1")
+                                                  .arg(name, rgb(seen.glyph), rgb(seen.back)).arg(seen.ratio, 0, 'f', 2)));
+        auto &low = lowest[desktop];
+        if (low.second.isEmpty() || seen.ratio < low.first)
+            low = {seen.ratio, QStringLiteral("%1, %2").arg(name, QString::fromUtf8(QTest::currentDataTag()))};
+    }
+    qInfo("%s", qPrintable(report.join(QStringLiteral("; "))));
+}
+
+void AppearanceTest::textStaysReadableWhenTheDesktopTurnsDark()
+{
+    QApplication::setPalette(light_);
+    Rig rig;
+    rig.drill.Command1_Click();
+    rig.drill.Timer1_Timer();
+    QApplication::setPalette(darkPalette());
+    const QImage shot = rig.shot();
+    for (Ctl c : {Ctl(Label5), Ctl(Label3), Ctl(Text9), Ctl(Text11), Ctl(Text10), Ctl(Command1)}) {
+        const Seen seen = look(shot, textArea(rig.widget(c)));
+        QVERIFY2(seen.ratio >= 4.5, qPrintable(QStringLiteral("%1: text %2 on %3")
+                                                  .arg(nameOf(c), rgb(seen.glyph), rgb(seen.back))));
+    }
+    // The notice follows the desktop: its face turned dark with its text.
+    QCOMPARE(QColor(look(shot, textArea(rig.widget(Label5))).back), QColor(53, 53, 53));
+    QApplication::setPalette(light_);
+}
+
+void AppearanceTest::ratingMessagesFitTheirBox_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addRow("graduation") << Messages::kGraduation;
+    QTest::addRow("rank circle-A") << Messages::kRankCircleA;
+    QTest::addRow("rank A") << Messages::kRankA;
+    QTest::addRow("rank B, the longest") << Messages::kRankB;
+    QTest::addRow("rank C") << Messages::kRankC;
+    QTest::addRow("warning") << Messages::kWarning;
+}
+
+void AppearanceTest::ratingMessagesFitTheirBox()
+{
+    QFETCH(QString, message);
+    Rig rig;
+    auto *label = qobject_cast<QLabel *>(rig.widget(Label3));
+    rig.form.setText(Label3, message);
+    // Wrapped at the box's width, as the label draws it.
+    const QRect box = label->contentsRect();
+    const QRect needed = label->fontMetrics().boundingRect(box, Qt::TextWordWrap | Qt::AlignLeft, message);
+    qInfo("needs %d x %d of %d x %d px", needed.width(), needed.height(), box.width(), box.height());
+    QVERIFY(box.contains(needed));
+    QCOMPARE(box.size(), QSize(185, 185));
+}
+
+QTEST_MAIN(AppearanceTest)
+#include "tst_appearance.moc"
