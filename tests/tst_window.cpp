@@ -9,6 +9,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <QTextLayout>
@@ -51,6 +52,7 @@ struct Shown {
 class WindowTest : public QObject {
     Q_OBJECT
 private slots:
+    void identity();
     void captionAndSize();
     void fonts_data();
     void fonts();
@@ -67,6 +69,27 @@ private slots:
     void quitOrCloseEndsTheProgram_data();
     void quitOrCloseEndsTheProgram();
 };
+
+// The name and version the program reports, and the desktop file name by
+// which a desktop matches its window to the installed menu entry. The window
+// sets no icon of its own: the platform's default shows.
+void WindowTest::identity()
+{
+    const QLocale locale;
+    setIdentity(*qApp);
+    const QString name = QApplication::applicationName();
+    const QString version = QApplication::applicationVersion();
+    const QString desktopFile = QGuiApplication::desktopFileName();
+    const QLocale::Language language = QLocale().language();
+    QLocale::setDefault(locale);
+    QCOMPARE(name, QStringLiteral("ロマチカ"));
+    QCOMPARE(version, QStringLiteral("1.00"));
+    QCOMPARE(desktopFile, QStringLiteral("com.example.quelbrin.romachika"));
+    QCOMPARE(language, QLocale::Japanese);
+    Shown s;
+    QVERIFY(QApplication::windowIcon().isNull());
+    QVERIFY(s.window->windowIcon().isNull());
+}
 
 void WindowTest::captionAndSize()
 {

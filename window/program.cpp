@@ -9,7 +9,7 @@ void setIdentity(QApplication &app)
 {
     app.setApplicationName(QStringLiteral("ロマチカ"));
     app.setApplicationVersion(QStringLiteral("1.00"));
-    app.setDesktopFileName(QStringLiteral("romachika"));
+    app.setDesktopFileName(QStringLiteral("com.example.quelbrin.romachika"));
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
 }
 
