@@ -1,16 +1,18 @@
 #include "qtform.h"
 
 #include "clicklabel.h"
+#include "pointer.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <QScreen>
+#include <QWindow>
 #include <algorithm>
 
 QColor toQColor(Bgr colour)
@@ -97,7 +99,7 @@ QtForm::QtForm(const FormDesc &desc)
     w->setAutoFillBackground(true);
     setColour(w, QPalette::Window, desc.back);
     w->setFont(fontFor(families_, desc.font));
-    w->setCursor(QCursor(QPixmap(QString::fromUtf8(desc.pointerImage)), desc.pointerHotX, desc.pointerHotY));
+    applyPointer();
     w->resize(twipsToPixels(desc.clientWidth), twipsToPixels(desc.clientHeight));
     w->move(twipsToPixels(desc.left), twipsToPixels(desc.top));
 
@@ -227,6 +229,15 @@ QTimer *QtForm::timer(Ctl element) const
 void QtForm::show()
 {
     window_->show();
+    // A screen of another pixel ratio needs the pointer drawn anew.
+    QObject::connect(window_->windowHandle(), &QWindow::screenChanged, window_.get(), [this] { applyPointer(); });
+}
+
+void QtForm::applyPointer()
+{
+    QWidget *w = window_.get();
+    w->setCursor(pointerCursor(QImage(QString::fromUtf8(desc_.pointerImage)), {desc_.pointerHotX, desc_.pointerHotY},
+                               w->devicePixelRatio()));
 }
 
 void QtForm::setText(Ctl element, const QString &text)

@@ -58,6 +58,7 @@ private slots:
     void fonts();
     void initialState();
     void focusChain();
+    void pointers_data();
     void pointers();
     void pointerPicture();
     void noticeWrapsOntoItsLines();
@@ -204,13 +205,43 @@ void WindowTest::focusChain()
     QCOMPARE(s.window->focusWidget(), s.widget(Command2));
 }
 
+void WindowTest::pointers_data()
+{
+    QTest::addColumn<QByteArray>("xcursorSize");  // empty: unset
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<QPoint>("hotSpot");
+    // The 144 x 139 picture with its larger side at the pointer size, the hot
+    // spot on the fingertip (picture pixel 51, 37) scaled with it.
+    QTest::addRow("no size set: 32 px") << QByteArray() << QSize(32, 31) << QPoint(11, 8);
+    QTest::addRow("XCURSOR_SIZE 24") << QByteArray("24") << QSize(24, 23) << QPoint(8, 6);
+    QTest::addRow("XCURSOR_SIZE 48") << QByteArray("48") << QSize(48, 46) << QPoint(17, 12);
+    QTest::addRow("XCURSOR_SIZE unusable: 32 px") << QByteArray("huge") << QSize(32, 31) << QPoint(11, 8);
+}
+
 void WindowTest::pointers()
 {
+    QFETCH(QByteArray, xcursorSize);
+    QFETCH(QSize, pixels);
+    QFETCH(QPoint, hotSpot);
+    const QByteArray saved = qgetenv("XCURSOR_SIZE");
+    const bool wasSet = qEnvironmentVariableIsSet("XCURSOR_SIZE");
+    if (xcursorSize.isEmpty())
+        qunsetenv("XCURSOR_SIZE");
+    else
+        qputenv("XCURSOR_SIZE", xcursorSize);
     Shown s;
+    if (wasSet)
+        qputenv("XCURSOR_SIZE", saved);
+    else
+        qunsetenv("XCURSOR_SIZE");
+
     const QCursor pointer = s.window->cursor();
     QCOMPARE(pointer.shape(), Qt::BitmapCursor);
-    QCOMPARE(pointer.pixmap().size(), QSize(144, 139));
-    QCOMPARE(pointer.hotSpot(), QPoint(51, 37));
+    QCOMPARE(s.window->devicePixelRatio(), 1.0);
+    QCOMPARE(pointer.pixmap().size(), pixels);
+    QCOMPARE(pointer.pixmap().devicePixelRatio(), 1.0);
+    QVERIFY(pointer.pixmap().width() <= 64 && pointer.pixmap().height() <= 64);
+    QCOMPARE(pointer.hotSpot(), hotSpot);
     // Labels show the window's pointer; text boxes and buttons their own.
     for (Ctl label : {Ctl(Label1, 3), Ctl(Label2), Ctl(Label4), Ctl(Label5)})
         QVERIFY(!s.widget(label)->testAttribute(Qt::WA_SetCursor));
