@@ -1,6 +1,7 @@
 #include "qtform.h"
 
 #include "clicklabel.h"
+#include "enterpress.h"
 #include "pointer.h"
 
 #include <QCoreApplication>
@@ -187,6 +188,7 @@ void QtForm::build(int element, const ElementDesc &row)
         button->setObjectName(name);
         button->setAutoDefault(false);
         button->setDefault(false);
+        new EnterPresses(button);
         // A child inherits the window's own pointer picture unless it sets one;
         // buttons keep the standard arrow.
         button->setCursor(Qt::ArrowCursor);

@@ -64,6 +64,8 @@ private slots:
     void noticeWrapsOntoItsLines();
     void accessibleNames();
     void keyClickLeavesTheFocus();
+    void keysPressAFocusedButton_data();
+    void keysPressAFocusedButton();
     void doubleClickIsOnePress();
     void hiddenKeyGetsNoClick();
     void resizingMovesNothing();
@@ -336,6 +338,77 @@ void WindowTest::keyClickLeavesTheFocus()
     s.widget(Command1)->setFocus();
     QTest::keyClick(s.widget(Command1), Qt::Key_Space);
     QCOMPARE(s.presses(), 0);
+}
+
+enum class Pressed { Nothing, Start, Quit };
+
+void WindowTest::keysPressAFocusedButton_data()
+{
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<Pressed>("pressed");
+    const Qt::KeyboardModifiers none, keypad = Qt::KeypadModifier;
+    QTest::addRow("Enter on Start") << int(Command1) << int(Qt::Key_Enter) << keypad << Pressed::Start;
+    QTest::addRow("Return on Start") << int(Command1) << int(Qt::Key_Return) << none << Pressed::Start;
+    QTest::addRow("Space on Start") << int(Command1) << int(Qt::Key_Space) << none << Pressed::Start;
+    QTest::addRow("Enter on Quit") << int(Command2) << int(Qt::Key_Enter) << keypad << Pressed::Quit;
+    QTest::addRow("Return on Quit") << int(Command2) << int(Qt::Key_Return) << none << Pressed::Quit;
+    QTest::addRow("Space on Quit") << int(Command2) << int(Qt::Key_Space) << none << Pressed::Quit;
+    QTest::addRow("Escape on Start") << int(Command1) << int(Qt::Key_Escape) << none << Pressed::Nothing;
+    QTest::addRow("Escape on Quit") << int(Command2) << int(Qt::Key_Escape) << none << Pressed::Nothing;
+    QTest::addRow("Ctrl+Return on Quit") << int(Command2) << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                         << Pressed::Nothing;
+    QTest::addRow("Enter in the answer box") << int(Text3) << int(Qt::Key_Enter) << keypad << Pressed::Nothing;
+    QTest::addRow("Return in the answer box") << int(Text3) << int(Qt::Key_Return) << none << Pressed::Nothing;
+    QTest::addRow("Return in a result box") << int(Text9) << int(Qt::Key_Return) << none << Pressed::Nothing;
+    QTest::addRow("Escape in the strip") << int(Text1) << int(Qt::Key_Escape) << none << Pressed::Nothing;
+}
+
+// After a run with one press, a key goes to the focused element: Start begins
+// a new run (counts back to 0, run timer armed), Quit ends the program, and
+// anything else leaves the results standing.
+void WindowTest::keysPressAFocusedButton()
+{
+    QFETCH(int, focus);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(Pressed, pressed);
+    Shown s;
+    s.click(Command1);
+    s.clickAt(s.centre({Label1, 4}));
+    s.endRun();
+    QCOMPARE(s.presses(), 1);
+    s.widget(focus)->setFocus();
+    QCOMPARE(QApplication::focusWidget(), s.widget(focus));
+    auto press = [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers); };
+
+    if (pressed == Pressed::Quit) {
+        QTimer::singleShot(0, s.window, press);
+        // Fails the test, rather than hanging it, when the key ends nothing.
+        QTimer::singleShot(5000, s.window, [] { QApplication::exit(1); });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(s.program.form().ended());
+        QVERIFY(!s.window->isVisible());
+        return;
+    }
+    press();
+    QCoreApplication::processEvents();
+    QVERIFY(!s.program.form().ended());
+    QVERIFY(s.window->isVisible());
+    if (pressed == Pressed::Start) {
+        QCOMPARE(s.presses(), 0);
+        QVERIFY(s.timer(Timer1)->isActive());
+        QVERIFY(s.widget({Label1, 4})->isVisible() && !s.widget(Label3)->isVisible());
+        QCOMPARE(QApplication::focusWidget(), s.widget(Command1));
+    } else {
+        QCOMPARE(s.presses(), 1);
+        QVERIFY(!s.timer(Timer1)->isActive());
+        QVERIFY(s.widget(Label3)->isVisible() && !s.widget({Label1, 4})->isVisible());
+    }
+    auto *start = qobject_cast<QPushButton *>(s.widget(Command1));
+    auto *quit = qobject_cast<QPushButton *>(s.widget(Command2));
+    QVERIFY(!start->isDefault() && !start->autoDefault() && !quit->isDefault() && !quit->autoDefault());
 }
 
 void WindowTest::doubleClickIsOnePress()
