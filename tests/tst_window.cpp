@@ -7,8 +7,15 @@
 #include <QElapsedTimer>
 #include <QApplication>
 #include <QFontInfo>
+#include <QFileInfo>
 #include <QLabel>
+#include <memory>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTranslator>
 #include <QPushButton>
 #include <QTest>
 #include <QTextLayout>
@@ -17,6 +24,11 @@
 using namespace Form1;
 
 namespace {
+
+void removeTranslators()
+{
+    qDeleteAll(qApp->findChildren<QTranslator *>());
+}
 
 // A program built fresh for one test, its window shown and active.
 struct Shown {
@@ -37,6 +49,16 @@ struct Shown {
     // A click at a point of the window, delivered to whatever lies there.
     void clickAt(QPoint p) { QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, p); }
     QPoint centre(Ctl c) { return widget(c)->geometry().center(); }
+    // The texts of a text box's standard context menu, without their
+    // shortcuts; a separator reads as an empty text.
+    QStringList contextMenu(Ctl c)
+    {
+        std::unique_ptr<QMenu> menu(qobject_cast<QLineEdit *>(widget(c))->createStandardContextMenu());
+        QStringList texts;
+        for (QAction *action : menu->actions())
+            texts << action->text().section(u'\t', 0, 0);
+        return texts;
+    }
     int presses() { return program.state().CorrectCount + program.state().ErrorCount; }
     // Ends the run now, through the run timer's own event.
     void endRun()
@@ -63,6 +85,8 @@ private slots:
     void pointerPicture();
     void noticeWrapsOntoItsLines();
     void accessibleNames();
+    void qtTextsInJapanese();
+    void opensWithoutQtTranslation();
     void keyClickLeavesTheFocus();
     void keysPressAFocusedButton_data();
     void keysPressAFocusedButton();
@@ -324,6 +348,40 @@ void WindowTest::accessibleNames()
         if (description().elements[e].kind != Kind::Timer && e != Label1)
             QVERIFY2(!spoken(e, QAccessible::Name).isEmpty(), description().elements[e].name);
     }
+}
+
+void WindowTest::qtTextsInJapanese()
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!QFileInfo::exists(folder + QStringLiteral("/qtbase_ja.qm")))
+        QSKIP("Qt's Japanese translation is not installed (Debian package qt6-translations-l10n)");
+    setIdentity(*qApp);
+    Shown s;
+    const QStringList japanese{"元に戻す(&U)", "やり直す(&R)", "", "切り取り(&T)", "コピー(&C)", "貼り付け(&P)",
+                               "削除", "", "すべてを選択"};
+    for (int box : {Text1, Text3, Text9})
+        QCOMPARE(s.contextMenu(box), japanese);
+    removeTranslators();
+}
+
+void WindowTest::opensWithoutQtTranslation()
+{
+    removeTranslators();
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    QVERIFY(!installQtTranslation(*qApp, empty.path()));
+    QVERIFY(qApp->findChildren<QTranslator *>().isEmpty());
+
+    Shown s;
+    QWidgetList shown;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible())
+            shown << w;
+    }
+    QCOMPARE(shown, QWidgetList{s.window});
+    QCOMPARE(s.contextMenu(Text1),
+             QStringList({"&Undo", "&Redo", "", "Cu&t", "&Copy", "&Paste", "Delete", "", "Select All"}));
 }
 
 void WindowTest::keyClickLeavesTheFocus()
