@@ -112,8 +112,8 @@ def run(dpy, program, name, env_extra, resources, size, hot):
 
 
 def main():
-    # One connection for all cases: the server resets once its last client
-    # leaves.
+    # One connection for all cases: a server started without -noreset resets
+    # when its last client leaves.
     dpy = display.Display()
     dpy.xfixes_query_version()  # XFixes answers a client only after this
     results = [run(dpy, sys.argv[1], *case) for case in CASES]
