@@ -12,7 +12,9 @@ import subprocess
 import sys
 import time
 
-from Xlib import X, Xatom, display
+from Xlib import Xatom, display
+
+from xwindow import find_window
 
 # The centre of the key "5" in the window, in logical pixels.
 KEY_5 = (244, 308)
@@ -28,19 +30,6 @@ CASES = [
     ("scale 2, XCURSOR_SIZE 24 before resource 40", {"QT_SCALE_FACTOR": "2", "XCURSOR_SIZE": "24"},
      b"Xcursor.size:\t40\n", (24, 23), (8, 6)),
 ]
-
-
-def find_window(dpy, pid, timeout=10.0):
-    """The mapped top-level window of process `pid`."""
-    net_wm_pid = dpy.intern_atom("_NET_WM_PID")
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        for w in dpy.screen().root.query_tree().children:
-            prop = w.get_full_property(net_wm_pid, X.AnyPropertyType)
-            if prop and prop.value[0] == pid and w.get_attributes().map_state == X.IsViewable:
-                return w
-        time.sleep(0.05)
-    return None
 
 
 def shown_pointer(dpy, size, timeout=5.0):
