@@ -1,16 +1,19 @@
 #include "qtform.h"
 
 #include "clicklabel.h"
+#include "enterpress.h"
+#include "pointer.h"
 
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <QScreen>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <cmath>
@@ -147,7 +150,7 @@ QtForm::QtForm(const FormDesc &desc)
     w->setAutoFillBackground(true);
     setColour(w, QPalette::Window, toQColor(desc.back));
     w->setFont(fontFor(families_, desc.font));
-    w->setCursor(QCursor(QPixmap(QString::fromUtf8(desc.pointerImage)), desc.pointerHotX, desc.pointerHotY));
+    applyPointer();
     w->resize(twipsToPixels(desc.clientWidth), twipsToPixels(desc.clientHeight));
     w->move(twipsToPixels(desc.left), twipsToPixels(desc.top));
 
@@ -252,6 +255,7 @@ void QtForm::build(int element, const ElementDesc &row)
         button->setObjectName(name);
         button->setAutoDefault(false);
         button->setDefault(false);
+        new EnterPresses(button);
         // A child inherits the window's own pointer picture unless it sets one;
         // buttons keep the standard arrow.
         button->setCursor(Qt::ArrowCursor);
@@ -294,6 +298,15 @@ QTimer *QtForm::timer(Ctl element) const
 void QtForm::show()
 {
     window_->show();
+    // A screen of another pixel ratio needs the pointer drawn anew.
+    QObject::connect(window_->windowHandle(), &QWindow::screenChanged, window_.get(), [this] { applyPointer(); });
+}
+
+void QtForm::applyPointer()
+{
+    QWidget *w = window_.get();
+    w->setCursor(pointerCursor(QImage(QString::fromUtf8(desc_.pointerImage)), {desc_.pointerHotX, desc_.pointerHotY},
+                               w->devicePixelRatio()));
 }
 
 void QtForm::setText(Ctl element, const QString &text)

@@ -41,6 +41,8 @@ public:
 
 private:
     QObject *object(Ctl element) const;
+    // Draws the window's pointer for the screen it is on.
+    void applyPointer();
     void build(int element, const ElementDesc &row);
     void dispatch(Ctl element);
     void followDesktopFaces();

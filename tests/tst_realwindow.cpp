@@ -3,6 +3,7 @@
 #include "window/form1.h"
 #include "window/program.h"
 
+#include <QApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -42,6 +43,7 @@ private slots:
     void initTestCase();
     void mapsWithCaptionAndSize();
     void clicksPressKeysOnce();
+    void enterPressesTheFocusedButtonOnly();
     void quitClickEndsWithStatusZero();
 
 private:
@@ -87,6 +89,32 @@ void RealWindowTest::clicksPressKeysOnce()
     clickOn(widget({Label1, 7}), 3);
     QTRY_COMPARE(presses(), 4);
     QTRY_COMPARE(program_->state().Position, 3);
+}
+
+void RealWindowTest::enterPressesTheFocusedButtonOnly()
+{
+    clickOn(widget(Command1));
+    QTRY_COMPARE(presses(), 0);
+    // Each click goes to another key: the pointer has to move for xdotool's
+    // --sync to return.
+    for (auto [key, digit] : {std::pair("Return", 3), std::pair("KP_Enter", 6)}) {
+        clickOn(widget({Label1, digit}));
+        QTRY_COMPARE(presses(), 1);
+        QCOMPARE(QApplication::focusWidget(), widget(Command1));
+        xdotool({"key", key});
+        QTRY_COMPARE(presses(), 0);
+    }
+
+    // In a text box Return presses nothing; the digit typed after it shows
+    // that the Return has been handled.
+    clickOn(widget({Label1, 2}));
+    QTRY_COMPARE(presses(), 1);
+    QTRY_COMPARE(program_->form().text(Text3), QString());
+    clickOn(widget(Text3));
+    QTRY_COMPARE(QApplication::focusWidget(), widget(Text3));
+    xdotool({"key", "Return", "KP_Enter", "9"});
+    QTRY_COMPARE(program_->form().text(Text3), QStringLiteral("9"));
+    QCOMPARE(presses(), 1);
 }
 
 void RealWindowTest::quitClickEndsWithStatusZero()

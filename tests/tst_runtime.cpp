@@ -1,9 +1,11 @@
-// The runtime's number texts and random source.
+// The runtime's number texts, random source and pointer drawing.
 #include "runtime/numtext.h"
 #include "runtime/qtform.h"
+#include "runtime/pointer.h"
 #include "runtime/random.h"
 
 #include <QTest>
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -19,6 +21,10 @@ private slots:
     void pcg32KnownAnswers();
     void contrast_data();
     void contrast();
+    void pointerDrawnAtPointerSize_data();
+    void pointerDrawnAtPointerSize();
+    void pointerSizeSetting_data();
+    void pointerSizeSetting();
 };
 
 void RuntimeTest::numberTexts_data()
@@ -118,6 +124,98 @@ void RuntimeTest::contrast()
              qPrintable(QString::number(contrastRatio(back, QColor(0, 0, 0)))));
     QCOMPARE(contrastRatio(QColor(0, 0, 0), back), contrastRatio(back, QColor(0, 0, 0)));
     QCOMPARE(readableTextOn(back), readable);
+}
+
+void RuntimeTest::pointerDrawnAtPointerSize_data()
+{
+    QTest::addColumn<double>("size");
+    QTest::addColumn<double>("dpr");
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<QPoint>("hotSpot");
+    // 144 x 139 with its larger side made size x dpr device pixels; the hot
+    // spot is the device pixel under the middle of picture pixel (51, 37).
+    QTest::addRow("32 px, no size set, scale 1") << 32.0 << 1.0 << QSize(32, 31) << QPoint(11, 8);
+    QTest::addRow("32 px, no size set, scale 2") << 32.0 << 2.0 << QSize(64, 62) << QPoint(22, 16);
+    QTest::addRow("32 px, scale 1.5") << 32.0 << 1.5 << QSize(48, 46) << QPoint(17, 12);
+    QTest::addRow("24 px, scale 1") << 24.0 << 1.0 << QSize(24, 23) << QPoint(8, 6);
+    QTest::addRow("24 px, scale 2") << 24.0 << 2.0 << QSize(48, 46) << QPoint(17, 12);
+    QTest::addRow("48 px, scale 1") << 48.0 << 1.0 << QSize(48, 46) << QPoint(17, 12);
+    QTest::addRow("48 px, scale 2") << 48.0 << 2.0 << QSize(96, 93) << QPoint(34, 25);
+    QTest::addRow("40 px, scale 1") << 40.0 << 1.0 << QSize(40, 39) << QPoint(14, 10);
+    QTest::addRow("24 X pixels on a screen of scale 2") << 12.0 << 2.0 << QSize(24, 23) << QPoint(8, 6);
+}
+
+void RuntimeTest::pointerDrawnAtPointerSize()
+{
+    QFETCH(double, size);
+    QFETCH(double, dpr);
+    QFETCH(QSize, pixels);
+    QFETCH(QPoint, hotSpot);
+    const QImage picture = QImage(QStringLiteral(":/window/pointer.png")).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(picture.size(), QSize(144, 139));
+
+    const PointerImage pointer = drawPointer(picture, {51, 37}, size, dpr);
+    const QImage &image = pointer.image;
+    QCOMPARE(image.size(), pixels);
+    QCOMPARE(image.devicePixelRatio(), dpr);
+    QCOMPARE(pointer.hotSpot, hotSpot);
+
+    // One-bit transparency, the fingertip under the hot spot, and the hand
+    // where the picture has it: each device pixel against the picture pixel
+    // under its middle.
+    int topmost = -1, agree = 0;
+    QList<int> topColumns;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            QVERIFY2(qAlpha(p) == 0 || qAlpha(p) == 255, qPrintable(QStringLiteral("alpha %1 at %2,%3").arg(qAlpha(p)).arg(x).arg(y)));
+            if (qAlpha(p) == 0)
+                QCOMPARE(p, 0u);
+            const QPoint source(int((x + 0.5) * 144 / image.width()), int((y + 0.5) * 139 / image.height()));
+            agree += (qAlpha(p) != 0) == (qAlpha(picture.pixel(source)) != 0);
+            if (qAlpha(p) == 0)
+                continue;
+            if (topmost < 0)
+                topmost = y;
+            if (y == topmost)
+                topColumns << x;
+        }
+    }
+    QVERIFY2(qAbs(pointer.hotSpot.y() - topmost) <= 1, qPrintable(QStringLiteral("topmost opaque row %1").arg(topmost)));
+    QVERIFY2(std::ranges::any_of(topColumns, [&](int x) { return qAbs(x - pointer.hotSpot.x()) <= 1; }),
+             qPrintable(QStringLiteral("hot spot column %1, fingertip columns %2 to %3")
+                            .arg(pointer.hotSpot.x()).arg(topColumns.first()).arg(topColumns.last())));
+    const int all = image.width() * image.height();
+    QVERIFY2(agree >= all * 0.95, qPrintable(QStringLiteral("%1 of %2 pixels match the picture").arg(agree).arg(all)));
+}
+
+void RuntimeTest::pointerSizeSetting_data()
+{
+    QTest::addColumn<QByteArray>("xcursorSize");
+    QTest::addColumn<QByteArray>("resources");
+    QTest::addColumn<int>("expected");  // 0: none set
+    const QByteArray desktop = "Xft.dpi:\t96\nXcursor.size:\t40\nXcursor.theme:\tAdwaita\n";
+    QTest::addRow("nothing set") << QByteArray() << QByteArray() << 0;
+    QTest::addRow("XCURSOR_SIZE") << QByteArray("48") << QByteArray() << 48;
+    QTest::addRow("XCURSOR_SIZE before the resource") << QByteArray("24") << desktop << 24;
+    QTest::addRow("resource when XCURSOR_SIZE is unset") << QByteArray() << desktop << 40;
+    QTest::addRow("resource when XCURSOR_SIZE is no number") << QByteArray("large") << desktop << 40;
+    QTest::addRow("resource on a last line without line end") << QByteArray() << QByteArray("Xft.dpi:\t96\nXcursor.size: 36") << 36;
+    QTest::addRow("later resource line wins") << QByteArray() << QByteArray("Xcursor.size:\t24\nXcursor.size:\t48\n") << 48;
+    QTest::addRow("spaces around the number") << QByteArray(" 32\n") << QByteArray() << 32;
+    QTest::addRow("zero is no size") << QByteArray("0") << QByteArray() << 0;
+    QTest::addRow("negative is no size") << QByteArray("-24") << QByteArray() << 0;
+    QTest::addRow("absurd size") << QByteArray("100000") << QByteArray() << 0;
+    QTest::addRow("other resources only") << QByteArray() << QByteArray("Xcursor.theme:\tAdwaita\nXft.dpi:\t192\n") << 0;
+    QTest::addRow("another resource ending alike") << QByteArray() << QByteArray("myXcursor.size:\t40\n") << 0;
+}
+
+void RuntimeTest::pointerSizeSetting()
+{
+    QFETCH(QByteArray, xcursorSize);
+    QFETCH(QByteArray, resources);
+    QFETCH(int, expected);
+    QCOMPARE(::pointerSizeSetting(xcursorSize, resources).value_or(0), expected);
 }
 
 QTEST_APPLESS_MAIN(RuntimeTest)

@@ -7,17 +7,29 @@
 #include <QElapsedTimer>
 #include <QApplication>
 #include <QFontInfo>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTranslator>
 #include <QPushButton>
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
+#include <memory>
 
 using namespace Form1;
 
 namespace {
+
+void removeTranslators()
+{
+    qDeleteAll(qApp->findChildren<QTranslator *>());
+}
 
 // A program built fresh for one test, its window shown and active.
 struct Shown {
@@ -38,6 +50,16 @@ struct Shown {
     // A click at a point of the window, delivered to whatever lies there.
     void clickAt(QPoint p) { QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, p); }
     QPoint centre(Ctl c) { return widget(c)->geometry().center(); }
+    // The texts of a text box's standard context menu, without their
+    // shortcuts; a separator reads as an empty text.
+    QStringList contextMenu(Ctl c)
+    {
+        std::unique_ptr<QMenu> menu(qobject_cast<QLineEdit *>(widget(c))->createStandardContextMenu());
+        QStringList texts;
+        for (QAction *action : menu->actions())
+            texts << action->text().section(u'\t', 0, 0);
+        return texts;
+    }
     int presses() { return program.state().CorrectCount + program.state().ErrorCount; }
     // Ends the run now, through the run timer's own event.
     void endRun()
@@ -58,11 +80,16 @@ private slots:
     void fonts();
     void initialState();
     void focusChain();
+    void pointers_data();
     void pointers();
     void pointerPicture();
     void noticeWrapsOntoItsLines();
     void accessibleNames();
+    void qtTextsInJapanese();
+    void opensWithoutQtTranslation();
     void keyClickLeavesTheFocus();
+    void keysPressAFocusedButton_data();
+    void keysPressAFocusedButton();
     void doubleClickIsOnePress();
     void hiddenKeyGetsNoClick();
     void resizingMovesNothing();
@@ -188,13 +215,43 @@ void WindowTest::focusChain()
     QCOMPARE(s.window->focusWidget(), s.widget(Command2));
 }
 
+void WindowTest::pointers_data()
+{
+    QTest::addColumn<QByteArray>("xcursorSize");  // empty: unset
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<QPoint>("hotSpot");
+    // The 144 x 139 picture with its larger side at the pointer size, the hot
+    // spot on the fingertip (picture pixel 51, 37) scaled with it.
+    QTest::addRow("no size set: 32 px") << QByteArray() << QSize(32, 31) << QPoint(11, 8);
+    QTest::addRow("XCURSOR_SIZE 24") << QByteArray("24") << QSize(24, 23) << QPoint(8, 6);
+    QTest::addRow("XCURSOR_SIZE 48") << QByteArray("48") << QSize(48, 46) << QPoint(17, 12);
+    QTest::addRow("XCURSOR_SIZE unusable: 32 px") << QByteArray("huge") << QSize(32, 31) << QPoint(11, 8);
+}
+
 void WindowTest::pointers()
 {
+    QFETCH(QByteArray, xcursorSize);
+    QFETCH(QSize, pixels);
+    QFETCH(QPoint, hotSpot);
+    const QByteArray saved = qgetenv("XCURSOR_SIZE");
+    const bool wasSet = qEnvironmentVariableIsSet("XCURSOR_SIZE");
+    if (xcursorSize.isEmpty())
+        qunsetenv("XCURSOR_SIZE");
+    else
+        qputenv("XCURSOR_SIZE", xcursorSize);
     Shown s;
+    if (wasSet)
+        qputenv("XCURSOR_SIZE", saved);
+    else
+        qunsetenv("XCURSOR_SIZE");
+
     const QCursor pointer = s.window->cursor();
     QCOMPARE(pointer.shape(), Qt::BitmapCursor);
-    QCOMPARE(pointer.pixmap().size(), QSize(144, 139));
-    QCOMPARE(pointer.hotSpot(), QPoint(51, 37));
+    QCOMPARE(s.window->devicePixelRatio(), 1.0);
+    QCOMPARE(pointer.pixmap().size(), pixels);
+    QCOMPARE(pointer.pixmap().devicePixelRatio(), 1.0);
+    QVERIFY(pointer.pixmap().width() <= 64 && pointer.pixmap().height() <= 64);
+    QCOMPARE(pointer.hotSpot(), hotSpot);
     // Labels show the window's pointer; text boxes and buttons their own.
     for (Ctl label : {Ctl(Label1, 3), Ctl(Label2), Ctl(Label4), Ctl(Label5)})
         QVERIFY(!s.widget(label)->testAttribute(Qt::WA_SetCursor));
@@ -277,6 +334,40 @@ void WindowTest::accessibleNames()
     }
 }
 
+void WindowTest::qtTextsInJapanese()
+{
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!QFileInfo::exists(folder + QStringLiteral("/qtbase_ja.qm")))
+        QSKIP("Qt's Japanese translation is not installed (Debian package qt6-translations-l10n)");
+    setIdentity(*qApp);
+    Shown s;
+    const QStringList japanese{"元に戻す(&U)", "やり直す(&R)", "", "切り取り(&T)", "コピー(&C)", "貼り付け(&P)",
+                               "削除", "", "すべてを選択"};
+    for (int box : {Text1, Text3, Text9})
+        QCOMPARE(s.contextMenu(box), japanese);
+    removeTranslators();
+}
+
+void WindowTest::opensWithoutQtTranslation()
+{
+    removeTranslators();
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    QVERIFY(!installQtTranslation(*qApp, empty.path()));
+    QVERIFY(qApp->findChildren<QTranslator *>().isEmpty());
+
+    Shown s;
+    QWidgetList shown;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible())
+            shown << w;
+    }
+    QCOMPARE(shown, QWidgetList{s.window});
+    QCOMPARE(s.contextMenu(Text1),
+             QStringList({"&Undo", "&Redo", "", "Cu&t", "&Copy", "&Paste", "Delete", "", "Select All"}));
+}
+
 void WindowTest::keyClickLeavesTheFocus()
 {
     Shown s;
@@ -289,6 +380,77 @@ void WindowTest::keyClickLeavesTheFocus()
     s.widget(Command1)->setFocus();
     QTest::keyClick(s.widget(Command1), Qt::Key_Space);
     QCOMPARE(s.presses(), 0);
+}
+
+enum class Pressed { Nothing, Start, Quit };
+
+void WindowTest::keysPressAFocusedButton_data()
+{
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<Pressed>("pressed");
+    const Qt::KeyboardModifiers none, keypad = Qt::KeypadModifier;
+    QTest::addRow("Enter on Start") << int(Command1) << int(Qt::Key_Enter) << keypad << Pressed::Start;
+    QTest::addRow("Return on Start") << int(Command1) << int(Qt::Key_Return) << none << Pressed::Start;
+    QTest::addRow("Space on Start") << int(Command1) << int(Qt::Key_Space) << none << Pressed::Start;
+    QTest::addRow("Enter on Quit") << int(Command2) << int(Qt::Key_Enter) << keypad << Pressed::Quit;
+    QTest::addRow("Return on Quit") << int(Command2) << int(Qt::Key_Return) << none << Pressed::Quit;
+    QTest::addRow("Space on Quit") << int(Command2) << int(Qt::Key_Space) << none << Pressed::Quit;
+    QTest::addRow("Escape on Start") << int(Command1) << int(Qt::Key_Escape) << none << Pressed::Nothing;
+    QTest::addRow("Escape on Quit") << int(Command2) << int(Qt::Key_Escape) << none << Pressed::Nothing;
+    QTest::addRow("Ctrl+Return on Quit") << int(Command2) << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                         << Pressed::Nothing;
+    QTest::addRow("Enter in the answer box") << int(Text3) << int(Qt::Key_Enter) << keypad << Pressed::Nothing;
+    QTest::addRow("Return in the answer box") << int(Text3) << int(Qt::Key_Return) << none << Pressed::Nothing;
+    QTest::addRow("Return in a result box") << int(Text9) << int(Qt::Key_Return) << none << Pressed::Nothing;
+    QTest::addRow("Escape in the strip") << int(Text1) << int(Qt::Key_Escape) << none << Pressed::Nothing;
+}
+
+// After a run with one press, a key goes to the focused element: Start begins
+// a new run (counts back to 0, run timer armed), Quit ends the program, and
+// anything else leaves the results standing.
+void WindowTest::keysPressAFocusedButton()
+{
+    QFETCH(int, focus);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(Pressed, pressed);
+    Shown s;
+    s.click(Command1);
+    s.clickAt(s.centre({Label1, 4}));
+    s.endRun();
+    QCOMPARE(s.presses(), 1);
+    s.widget(focus)->setFocus();
+    QCOMPARE(QApplication::focusWidget(), s.widget(focus));
+    auto press = [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers); };
+
+    if (pressed == Pressed::Quit) {
+        QTimer::singleShot(0, s.window, press);
+        // Fails the test, rather than hanging it, when the key ends nothing.
+        QTimer::singleShot(5000, s.window, [] { QApplication::exit(1); });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(s.program.form().ended());
+        QVERIFY(!s.window->isVisible());
+        return;
+    }
+    press();
+    QCoreApplication::processEvents();
+    QVERIFY(!s.program.form().ended());
+    QVERIFY(s.window->isVisible());
+    if (pressed == Pressed::Start) {
+        QCOMPARE(s.presses(), 0);
+        QVERIFY(s.timer(Timer1)->isActive());
+        QVERIFY(s.widget({Label1, 4})->isVisible() && !s.widget(Label3)->isVisible());
+        QCOMPARE(QApplication::focusWidget(), s.widget(Command1));
+    } else {
+        QCOMPARE(s.presses(), 1);
+        QVERIFY(!s.timer(Timer1)->isActive());
+        QVERIFY(s.widget(Label3)->isVisible() && !s.widget({Label1, 4})->isVisible());
+    }
+    auto *start = qobject_cast<QPushButton *>(s.widget(Command1));
+    auto *quit = qobject_cast<QPushButton *>(s.widget(Command2));
+    QVERIFY(!start->isDefault() && !start->autoDefault() && !quit->isDefault() && !quit->autoDefault());
 }
 
 void WindowTest::doubleClickIsOnePress()

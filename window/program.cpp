@@ -3,7 +3,11 @@
 #include "form1.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 
 void setIdentity(QApplication &app)
 {
@@ -11,6 +15,21 @@ void setIdentity(QApplication &app)
     app.setApplicationVersion(QStringLiteral("1.00"));
     app.setDesktopFileName(QStringLiteral("com.example.quelbrin.romachika"));
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    // The program speaks Japanese whatever the desktop's language, so the file
+    // is named, not looked up by the system's locale.
+    installQtTranslation(app, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
+bool installQtTranslation(QCoreApplication &app, const QString &folder)
+{
+    auto *translator = new QTranslator(&app);
+    // An exact path: load() given a bare name would fall back to other files.
+    const QString file = QDir(folder).filePath(QStringLiteral("qtbase_ja.qm"));
+    if (!QFileInfo(file).isFile() || !translator->load(file) || !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    return true;
 }
 
 void bindEvents(Forms &form, Drill &drill)

@@ -6,9 +6,18 @@
 #include "runtime/random.h"
 
 class QApplication;
+class QCoreApplication;
+class QString;
 
-// Gives the application its name, version and locale.
+// Gives the application its name, version and locale, and Qt's own texts in
+// Japanese where Qt's translations are installed.
 void setIdentity(QApplication &app);
+
+// Installs Qt's Japanese translation (qtbase_ja.qm) from `folder` on `app`,
+// so that what Qt itself shows, such as a text box's context menu, reads in
+// Japanese. Returns false, changing nothing and showing nothing, where the
+// file is missing or unreadable.
+bool installQtTranslation(QCoreApplication &app, const QString &folder);
 
 // Routes the five events that run code to their handlers; every other event
 // of the form runs none.

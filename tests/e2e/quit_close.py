@@ -14,24 +14,13 @@ import time
 from Xlib import X, display
 from Xlib.protocol import event
 
+from xwindow import find_window
+
 # Centres of Start, Quit and the key "5" in the window, in pixels.
 START = (412, 340)
 QUIT = (412, 404)
 KEY_5 = (244, 308)
 CAPTION = "quelbrinギャラリー\u3000ロマチカ"
-
-
-def find_window(dpy, pid, timeout=10.0):
-    """The mapped top-level window of process `pid`."""
-    net_wm_pid = dpy.intern_atom("_NET_WM_PID")
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        for w in dpy.screen().root.query_tree().children:
-            prop = w.get_full_property(net_wm_pid, X.AnyPropertyType)
-            if prop and prop.value[0] == pid and w.get_attributes().map_state == X.IsViewable:
-                return w
-        time.sleep(0.05)
-    return None
 
 
 def click(window, point):

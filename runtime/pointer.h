@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QCursor>
+#include <QImage>
+#include <QPoint>
+#include <optional>
+
+// A pointer picture drawn for one screen.
+struct PointerImage {
+    QImage image;     // in device pixels, carrying its device pixel ratio
+    QPoint hotSpot;   // the image pixel the pointer points with, in device pixels
+};
+
+// The pointer size, in logical pixels, used when the desktop names none.
+constexpr int kDefaultPointerSize = 32;
+
+// Draws `picture` at a pointer size: its larger side becomes `size` logical
+// pixels, that is size x dpr device pixels, smoothly scaled from the full
+// picture with its aspect kept. Every pixel comes out opaque or transparent
+// (and black), as in the picture, and `hotSpot` lands on the pixel that
+// covers the middle of the picture's hot spot pixel.
+PointerImage drawPointer(const QImage &picture, QPoint hotSpot, qreal size, qreal dpr);
+
+// The pointer size a desktop sets: XCURSOR_SIZE when it holds one, else the X
+// resource Xcursor.size from the resource text (as in the RESOURCE_MANAGER
+// property). Sizes outside 1..256 count as none.
+std::optional<int> pointerSizeSetting(QByteArrayView xcursorSize, QByteArrayView xResources);
+
+// The desktop's pointer size in logical pixels on a screen of ratio dpr.
+// X11 sizes its pointers in screen (device) pixels; elsewhere the setting is
+// taken as logical. kDefaultPointerSize when the desktop says nothing.
+qreal desktopPointerSize(qreal dpr);
+
+// The window's pointer: `picture` drawn at the desktop's pointer size for a
+// screen of ratio dpr, its hot spot given in the units the platform takes.
+QCursor pointerCursor(const QImage &picture, QPoint hotSpot, qreal dpr);
