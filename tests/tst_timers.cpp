@@ -40,7 +40,8 @@ void TimersTest::rearmedTimerFiresOnceAfterTheLastArming()
                  qPrintable(QStringLiteral("fired %1 ns after the last arming").arg(firedAt - lastArmed)));
         QVERIFY(!form.timer(Timer2)->isActive());
     }
-    // A one-shot: nothing follows the last tick.
+    // A one-shot: nothing follows the last tick. A check that nothing happens
+    // has no condition to wait for, so it watches for 2.5 intervals.
     QTest::qWait(250);
     QCOMPARE(fired, 1);
 }
@@ -55,8 +56,8 @@ void TimersTest::startArmsAndRearmsTheRunTimer()
     QVERIFY(run->isActive());
     QCOMPARE(run->interval(), 60000);
     QCOMPARE(run->timerType(), Qt::PreciseTimer);
-    QTest::qWait(300);
-    QVERIFY(run->remainingTime() <= 59700);
+    // Once the run timer has counted down, Start again counts the minute anew.
+    QTRY_VERIFY(run->remainingTime() <= 59700);
     QTest::mouseClick(program.form().widget(Command1), Qt::LeftButton);
     QVERIFY(run->isActive());
     QVERIFY(run->remainingTime() > 59700);

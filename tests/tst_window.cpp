@@ -530,7 +530,9 @@ void WindowTest::quitOrCloseEndsTheProgram()
     QCOMPARE(QApplication::exec(), 0);
     qInfo("event loop ended %.2f ms after the click", clock.nsecsElapsed() / 1e6);
     QVERIFY(!s.window->isVisible());
-    // Nothing runs afterwards: no advance, no results.
+    // Nothing runs afterwards: no advance, no results. A check that nothing
+    // happens has no condition to wait for, so it watches for longer than the
+    // 100 ms advance delay.
     QVERIFY(s.program.form().ended());
     QVERIFY(!s.timer(Timer1)->isActive() && !s.timer(Timer2)->isActive());
     QTest::qWait(150);

@@ -12,9 +12,11 @@ import subprocess
 import sys
 import time
 
-from Xlib import Xatom, display
-
-from xwindow import find_window
+try:
+    from Xlib import Xatom, display, error
+    from xwindow import find_window
+except ImportError as missing:
+    sys.exit("pointer.py: the Python module Xlib is missing (Debian package python3-xlib): %s" % missing)
 
 # The centre of the key "5" in the window, in logical pixels.
 KEY_5 = (244, 308)
@@ -103,7 +105,10 @@ def run(dpy, program, name, env_extra, resources, size, hot):
 def main():
     # One connection for all cases: a server started without -noreset resets
     # when its last client leaves.
-    dpy = display.Display()
+    try:
+        dpy = display.Display()
+    except error.DisplayError as e:
+        sys.exit("pointer.py: cannot open the X display %r: %s" % (os.environ.get("DISPLAY", ""), e))
     dpy.xfixes_query_version()  # XFixes answers a client only after this
     results = [run(dpy, sys.argv[1], *case) for case in CASES]
     print("%d passed, %d failed" % (results.count(True), results.count(False)))

@@ -2,32 +2,77 @@
 """Quit and closing the window end the program at once with status 0, in the
 opened window and during a run with both timers armed, as seen from outside.
 
-Usage: quit_close.py PROGRAM   (on the X server in $DISPLAY)
+Usage: quit_close.py PROGRAM   (on the X server in $DISPLAY, with xdotool)
 Closing is the request a window manager sends for the close box:
 a WM_DELETE_WINDOW client message. Prints how long each exit took.
 """
 
+import os
 import subprocess
 import sys
 import time
 
-from Xlib import X, display
-from Xlib.protocol import event
-
-from xwindow import find_window
+try:
+    from Xlib import X, display, error
+    from Xlib.protocol import event
+    from xwindow import find_window
+except ImportError as missing:
+    sys.exit("quit_close.py: the Python module Xlib is missing (Debian package python3-xlib): %s" % missing)
 
 # Centres of Start, Quit and the key "5" in the window, in pixels.
 START = (412, 340)
 QUIT = (412, 404)
 KEY_5 = (244, 308)
 CAPTION = "quelbrinギャラリー\u3000ロマチカ"
+# A point inside the title, clear of its text: the title's background while
+# it is shown (opened), the form's own background once a run hides it.
+IN_TITLE = (100, 45)
+TITLE_BACK = (255, 224, 192)
+FORM_BACK = (192, 192, 192)
+# How long the program may take to show something before the case fails: a
+# deadline for waiting on a condition, never a delay of its own.
+SETTLE_S = 10.0
 
 
-def click(window, point):
-    """Clicks a point given in the window's own coordinates."""
-    on_screen = window.query_tree().root.translate_coords(window, point[0], point[1])
-    subprocess.run(["xdotool", "mousemove", "--sync", str(on_screen.x), str(on_screen.y),
-                    "mousedown", "1", "mouseup", "1"], check=True)
+def wait_until(predicate, timeout=SETTLE_S, poll=0.02):
+    """The first true value of `predicate`, polling until `timeout` s have passed; None if never."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value or time.monotonic() >= deadline:
+            return value or None
+        time.sleep(poll)
+
+
+class Pixels:
+    """Reads single pixels of a window as (r, g, b), in the screen's root visual."""
+
+    def __init__(self, dpy):
+        screen = dpy.screen()
+        self.visual = next(v for d in screen.allowed_depths for v in d.visuals
+                           if v.visual_id == screen.root_visual)
+        self.bytes = next(f.bits_per_pixel for f in dpy.display.info.pixmap_formats
+                          if f.depth == screen.root_depth) // 8
+        self.order = "little" if dpy.display.info.image_byte_order == X.LSBFirst else "big"
+
+    def __call__(self, window, point):
+        data = window.get_image(point[0], point[1], 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+        v = int.from_bytes(data[:self.bytes], self.order)
+
+        def channel(mask):
+            return (v & mask) >> ((mask & -mask).bit_length() - 1)
+        return (channel(self.visual.red_mask), channel(self.visual.green_mask),
+                channel(self.visual.blue_mask))
+
+
+def click(window, *points):
+    """Clicks each point, given in the window's own coordinates, in one burst."""
+    root = window.query_tree().root
+    args = []
+    for x, y in points:
+        on_screen = root.translate_coords(window, x, y)
+        args += ["mousemove", "--sync", str(on_screen.x), str(on_screen.y), "mousedown", "1", "mouseup", "1"]
+    subprocess.run(["xdotool", *args], check=True)
 
 
 def close(dpy, window):
@@ -39,42 +84,61 @@ def close(dpy, window):
     dpy.flush()
 
 
-def run(program, phase, how):
-    dpy = display.Display()
+def run(dpy, pixel, program, phase, how):
+    def fail(what):
+        print("FAIL  %s, %s: %s" % (how, phase, what))
+        return False
+
     proc = subprocess.Popen([program])
     try:
-        window = find_window(dpy, proc.pid)
+        window = find_window(dpy, proc.pid, SETTLE_S)
         if window is None:
-            print("FAIL  %s, %s: no window" % (how, phase))
-            return False
+            return fail("no mapped window within %.0f s" % SETTLE_S)
         name = window.get_full_property(dpy.intern_atom("_NET_WM_NAME"), X.AnyPropertyType)
         if name is None or name.value.decode("utf-8") != CAPTION:
-            print("FAIL  %s, %s: caption %r" % (how, phase, name and name.value))
-            return False
-        time.sleep(0.3)
+            return fail("caption %r" % (name and name.value))
+        if not wait_until(lambda: pixel(window, IN_TITLE) == TITLE_BACK):
+            return fail("the opened window is not drawn: %s in the title" % (pixel(window, IN_TITLE),))
+        first = []
         if phase == "during a run":
             click(window, START)
-            time.sleep(0.2)
-            click(window, KEY_5)    # arms the advance: both timers are armed now
+            if not wait_until(lambda: pixel(window, IN_TITLE) == FORM_BACK):
+                return fail("Start does not hide the title")
+            # The press arms the advance, 100 ms ahead; Quit or the close request
+            # follows at once, so both timers are armed when it arrives.
+            first = [KEY_5]
         started = time.monotonic()
         if how == "Quit":
-            click(window, QUIT)
+            click(window, *first, QUIT)
         else:
+            if first:
+                click(window, *first)
             close(dpy, window)
-        status = proc.wait(timeout=5)
+        status = proc.wait(timeout=SETTLE_S)
         ms = 1000 * (time.monotonic() - started)
-        ok = status == 0
-        print("%s  %s, %s: exit status %d after %.1f ms" % ("ok   " if ok else "FAIL ", how, phase, status, ms))
-        return ok
+        if status != 0:
+            return fail("exit status %d after %.1f ms" % (status, ms))
+        print("ok    %s, %s: exit status 0 after %.1f ms" % (how, phase, ms))
+        return True
     finally:
         if proc.poll() is None:
             proc.kill()
-        dpy.close()
+            proc.wait()
 
 
 def main():
-    results = [run(sys.argv[1], phase, how)
-               for how in ("Quit", "close") for phase in ("opened", "during a run")]
+    try:
+        dpy = display.Display()
+    except error.DisplayError as e:
+        sys.exit("quit_close.py: cannot open the X display %r: %s" % (os.environ.get("DISPLAY", ""), e))
+    # One connection for the whole run: the server then always has a client,
+    # and every case's program starts on a server in the same state.
+    try:
+        pixel = Pixels(dpy)
+        results = [run(dpy, pixel, sys.argv[1], phase, how)
+                   for how in ("Quit", "close") for phase in ("opened", "during a run")]
+    finally:
+        dpy.close()
     print("%d passed, %d failed" % (results.count(True), results.count(False)))
     sys.exit(0 if all(results) else 1)
 

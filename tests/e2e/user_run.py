@@ -19,11 +19,18 @@ import subprocess
 import sys
 import time
 
-import pyatspi
+try:
+    from pyatspi import DESKTOP_COORDS, STATE_SHOWING, Registry
+except (ImportError, ValueError) as missing:  # ValueError: its GObject bindings lack Atspi
+    sys.exit("user_run.py: the Python module pyatspi is missing (Debian package python3-pyatspi): %s"
+             % missing)
 
 RUN_S = 60.0
 ADVANCE_S = 0.100
 ANSWER_UNTIL_S = 55.0
+# How long a reaction of the program may take to show before a check fails: a
+# deadline for waiting on a condition, never a delay of its own.
+SETTLE_S = 5.0
 
 GRADUATION = "おめでとう！卒業です。あなたはもう練習の必要はないようです。"
 RANK_CIRCLE_A = "○Ａランクです。紙の上では1.3～1.5倍は出来るでしょう。紙と鉛筆での練習も忘れずに！"
@@ -37,6 +44,8 @@ WHITE = (255, 255, 255)
 LIGHT_CYAN = (128, 255, 255)
 LIGHT_YELLOW = (255, 255, 128)
 MAGENTA = (255, 0, 255)
+TITLE_BACK = (255, 224, 192)
+RATING_BACK = (224, 224, 224)
 
 
 
@@ -76,10 +85,10 @@ class Window:
         return t.getText(0, t.characterCount)
 
     def showing(self, key):
-        return self.element(key).getState().contains(pyatspi.STATE_SHOWING)
+        return self.element(key).getState().contains(STATE_SHOWING)
 
     def extents(self, key):
-        e = self.element(key).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        e = self.element(key).queryComponent().getExtents(DESKTOP_COORDS)
         return e.x, e.y, e.width, e.height
 
     def centre(self, key):
@@ -96,9 +105,10 @@ class Window:
 
 
 def find_app(name, timeout=20.0):
+    """The named application once it has a window on the accessibility bus."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        desktop = pyatspi.Registry.getDesktop(0)
+        desktop = Registry.getDesktop(0)
         for app in desktop:
             if app is not None and app.name == name and app.childCount > 0:
                 return app
@@ -135,13 +145,20 @@ def background(window, shot, key):
     return shot(x + 4, y + h - 4)
 
 
-def wait_until(predicate, timeout, poll=0.002):
+def wait_until(predicate, timeout=SETTLE_S, poll=0.002):
+    """The time `predicate` first held, polling until `timeout` s have passed; None if never."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         if predicate():
             return time.monotonic()
         time.sleep(poll)
     return None
+
+
+def painted(window, key, colour):
+    """Whether an element's background shows `colour` on screen within SETTLE_S:
+    the window has been drawn since the change that shows the element."""
+    return wait_until(lambda: background(window, screenshot(), key) == colour, poll=0.02) is not None
 
 
 def expected_rating(correct, errors):
@@ -165,12 +182,12 @@ def main():
     proc = subprocess.Popen([program], env=env)
     try:
         app = find_app("ロマチカ")
-        check(app is not None, "the program shows up on the accessibility bus")
+        check(app is not None, "the program shows up on the accessibility bus within 20 s")
         w = Window(app)
         keys = [str(i) for i in range(10)]
 
         # Opened.
-        e = w.frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        e = w.frame.queryComponent().getExtents(DESKTOP_COORDS)
         check((e.width, e.height) == (491, 565), "window client area 491 x 565, got %d x %d" % (e.width, e.height))
         check(w.frame.name == "quelbrinギャラリー\u3000ロマチカ", "caption")
         check(all(w.showing(k) for k in keys) and w.showing("空きキー"), "keypad shown when opened")
@@ -178,19 +195,22 @@ def main():
         check(not w.showing("評価"), "rating message hidden")
         check(all(w.showing(b) and w.text(b) == "" for b in ("計算回数", "正解回数", "エラー回数")),
               "result boxes shown and empty")
+        check(painted(w, "タイトル", TITLE_BACK), "the window is drawn (the title's background shows)")
         shot = screenshot()
         check(background(w, shot, "計算回数") == WHITE and background(w, shot, "エラー回数") == WHITE,
               "calculations and errors white when opened")
 
         # A key before the first Start does nothing.
         w.click("5")
+        # A check that nothing happens: no condition to wait for, so give the
+        # program 300 ms, three times the advance delay, to show a change.
         time.sleep(0.3)
         check(w.text("答え") == "" and w.text("足す数 1つ目") == "", "a press before Start changes nothing")
 
         # Start.
         started = time.monotonic()
         w.click("スタート")
-        check(wait_until(lambda: w.text("足す数 1つ目") != "", 2.0) is not None, "Start fills the strip")
+        check(wait_until(lambda: w.text("足す数 1つ目") != "") is not None, "Start fills the strip")
         strip = [w.text(n) for n in ("足す数 1つ目", "足す数 2つ目", "次の数字", "その次の数字")]
         check(all(len(d) == 1 and "3" <= d <= "9" for d in strip), "first four digits 3..9: %s" % strip)
         check(not w.showing("タイトル") and not w.showing("計算回数") and not w.showing("評価"),
@@ -220,7 +240,7 @@ def main():
                     correct += 1
                 else:
                     errors += 1
-            moved = wait_until(lambda: w.text("足す数 1つ目") != before, 2.0)
+            moved = wait_until(lambda: w.text("足す数 1つ目") != before)
             check(moved is not None, "answer %d: the strip advances" % n, quiet=True)
             delays.append(moved - pressed_at)
             seen = w.text("足す数 1つ目")
@@ -233,10 +253,13 @@ def main():
                 w.click("前回の答え")
                 xdotool("key", "ctrl+a")
                 xdotool("type", "--delay", "20", "xy")
-                check(w.text("前回の答え") == "xy", "text typed into the previous answer")
+                check(wait_until(lambda: w.text("前回の答え") == "xy") is not None,
+                      "text typed into the previous answer")
             if n == typed_at + 1:
                 check(w.text("前々回の答え") == "xy", "typed text moved on like an answer")
             n += 1
+            # A user's pace between answers, not a wait for the program: it also
+            # keeps two answers on one key from pairing into a double click.
             time.sleep(0.35)
 
         # The end of the run.
@@ -251,6 +274,9 @@ def main():
         check(w.text("正解回数") == "正解回数 %d回" % correct, "correct: %s" % w.text("正解回数"))
         colour, message = expected_rating(correct, errors)
         check(w.text("評価") == message, "rating message for %d correct, %d errors" % (correct, errors))
+        # The results are coloured by the handler that shows the rating, so they
+        # are on screen once the rating's background is.
+        check(painted(w, "評価", RATING_BACK), "the results are drawn (the rating's background shows)")
         shot = screenshot()
         check(background(w, shot, "計算回数") == colour, "calculations colour %s" % (background(w, shot, "計算回数"),))
         text10 = MAGENTA if errors > 2 else LIGHT_YELLOW if errors > 1 else WHITE
@@ -264,7 +290,7 @@ def main():
 
         # Start again brings the run layout back.
         w.click("スタート")
-        check(wait_until(lambda: w.showing("7") and not w.showing("評価"), 2.0) is not None, "Start again: keypad back")
+        check(wait_until(lambda: w.showing("7") and not w.showing("評価")) is not None, "Start again: keypad back")
         check(not w.showing("計算回数") and not w.showing("タイトル"), "Start again: results and title hidden")
 
         # Quit.
