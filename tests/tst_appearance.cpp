@@ -161,6 +161,23 @@ bool designedDim(Ctl c)
 
 enum class Scene { Opened, DuringRun, AfterRun };
 
+// What the window shows in each phase: before the first run everything but
+// the rating; during a run neither the title, the results nor the rating;
+// after a run everything but the keypad.
+bool shownIn(Scene scene, Ctl c)
+{
+    switch (scene) {
+    case Scene::Opened:
+        return c.element != Label3;
+    case Scene::DuringRun:
+        return c.element != Label2 && c.element != Label3 && c.element != Text9 && c.element != Text10
+               && c.element != Text11;
+    case Scene::AfterRun:
+        return c.element != Label1 && c.element != Label4;
+    }
+    return false;
+}
+
 struct Desktop {
     const char *name;
     QPalette palette;
@@ -338,71 +355,102 @@ void AppearanceTest::textIsReadable_data()
     QTest::addColumn<Scene>("scene");
     QTest::addColumn<int>("correct");
     QTest::addColumn<int>("errors");
+    QTest::addColumn<int>("element");
+    QTest::addColumn<int>("index");
     const Desktop desktops[] = {{"light", light_}, {"dark", darkPalette()}, {"high contrast", highContrastPalette()}};
+    // Each phase; after a run, each colour of the calculations box and of the
+    // errors box, and each rating message.
+    const struct {
+        const char *name;
+        Scene scene;
+        int correct, errors;
+    } scenes[] = {
+        {"opened", Scene::Opened, 0, 0},
+        {"during a run", Scene::DuringRun, 0, 0},
+        {"graduation, calculations and errors white", Scene::AfterRun, 75, 0},
+        {"rank circle-A, 1 error", Scene::AfterRun, 65, 1},
+        {"rank A light cyan, errors light yellow", Scene::AfterRun, 50, 2},
+        {"rank B light yellow, errors magenta", Scene::AfterRun, 35, 3},
+        {"rank C magenta", Scene::AfterRun, 10, 0},
+        {"warning, both magenta", Scene::AfterRun, 10, 4},
+    };
     for (const Desktop &d : desktops) {
-        QTest::addRow("%s, opened", d.name) << d.palette << Scene::Opened << 0 << 0;
-        QTest::addRow("%s, during a run", d.name) << d.palette << Scene::DuringRun << 0 << 0;
-        // Each colour of the calculations box and of the errors box, and
-        // each rating message.
-        QTest::addRow("%s, graduation, calculations and errors white", d.name) << d.palette << Scene::AfterRun << 75 << 0;
-        QTest::addRow("%s, rank circle-A, 1 error", d.name) << d.palette << Scene::AfterRun << 65 << 1;
-        QTest::addRow("%s, rank A light cyan, errors light yellow", d.name) << d.palette << Scene::AfterRun << 50 << 2;
-        QTest::addRow("%s, rank B light yellow, errors magenta", d.name) << d.palette << Scene::AfterRun << 35 << 3;
-        QTest::addRow("%s, rank C magenta", d.name) << d.palette << Scene::AfterRun << 10 << 0;
-        QTest::addRow("%s, warning, both magenta", d.name) << d.palette << Scene::AfterRun << 10 << 4;
+        for (const auto &sc : scenes) {
+            for (Ctl c : textElements()) {
+                if (!shownIn(sc.scene, c))
+                    continue;
+                QTest::addRow("%s / %s / %s", d.name, sc.name, qPrintable(nameOf(c)))
+                    << d.palette << sc.scene << sc.correct << sc.errors << c.element << c.index;
+            }
+        }
     }
 }
 
+// One row an element of one phase under one desktop palette. The window of
+// a phase is grabbed once and measured element by element.
 void AppearanceTest::textIsReadable()
 {
     QFETCH(QPalette, palette);
     QFETCH(Scene, scene);
     QFETCH(int, correct);
     QFETCH(int, errors);
-    QApplication::setPalette(palette);
-    const QString desktop = QString::fromUtf8(QTest::currentDataTag()).section(u',', 0, 0);
+    QFETCH(int, element);
+    QFETCH(int, index);
+    const QString tag = QString::fromUtf8(QTest::currentDataTag());
+    const QString desktop = tag.section(QStringLiteral(" / "), 0, 0);
+    const QString phase = tag.section(QStringLiteral(" / "), 0, 1);
+    const Ctl c{element, index};
 
-    Rig rig;
-    if (scene != Scene::Opened)
-        rig.drill.Command1_Click();
-    if (scene == Scene::DuringRun) {
-        // Three answers: the strip, the answer and both older answers filled.
-        for (int k : {rig.rightKey(), (rig.rightKey() + 1) % 10}) {
-            rig.drill.Label1_Click(static_cast<std::int16_t>(k));
-            rig.drill.Timer2_Timer();
+    static QString grabbed;
+    static QImage shot;
+    static QHash<QString, QRect> areas;
+    if (grabbed != phase) {
+        QApplication::setPalette(palette);
+        Rig rig;
+        if (scene != Scene::Opened)
+            rig.drill.Command1_Click();
+        if (scene == Scene::DuringRun) {
+            // Three answers: the strip, the answer and both older answers filled.
+            for (int k : {rig.rightKey(), (rig.rightKey() + 1) % 10}) {
+                rig.drill.Label1_Click(static_cast<std::int16_t>(k));
+                rig.drill.Timer2_Timer();
+            }
+            rig.drill.Label1_Click(static_cast<std::int16_t>(rig.rightKey()));
         }
-        rig.drill.Label1_Click(static_cast<std::int16_t>(rig.rightKey()));
-    }
-    if (scene == Scene::AfterRun) {
-        rig.state.CorrectCount = static_cast<std::int16_t>(correct);
-        rig.state.ErrorCount = static_cast<std::int16_t>(errors);
-        rig.drill.Timer1_Timer();
-    }
-    // An empty box shows what typing into it would look like.
-    for (Ctl c : textElements()) {
-        if (auto *box = qobject_cast<QLineEdit *>(rig.widget(c)); box && box->text().isEmpty())
-            box->setText(QStringLiteral("8"));
+        if (scene == Scene::AfterRun) {
+            rig.state.CorrectCount = static_cast<std::int16_t>(correct);
+            rig.state.ErrorCount = static_cast<std::int16_t>(errors);
+            rig.drill.Timer1_Timer();
+        }
+        // An empty box shows what typing into it would look like.
+        areas.clear();
+        for (Ctl e : textElements()) {
+            QWidget *w = rig.widget(e);
+            if (auto *box = qobject_cast<QLineEdit *>(w); box && box->text().isEmpty())
+                box->setText(QStringLiteral("8"));
+            if (w->isVisible())
+                areas.insert(nameOf(e), textArea(w));
+        }
+        shot = rig.shot();
+        grabbed = phase;
     }
 
-    const QImage shot = rig.shot();
-    QStringList report;
-    for (Ctl c : textElements()) {
-        QWidget *w = rig.widget(c);
-        if (!w->isVisible())
-            continue;
-        const Seen seen = look(shot, textArea(w));
-        const QString name = nameOf(c);
-        report << QStringLiteral("%1 %2 on %3 %4:1").arg(name, rgb(seen.glyph), rgb(seen.back)).arg(seen.ratio, 0, 'f', 1);
-        QVERIFY2(seen.glyphPixels > 0, qPrintable(name + QStringLiteral(": no text drawn")));
-        if (designedDim(c))
-            continue;
-        QVERIFY2(seen.ratio >= 4.5, qPrintable(QStringLiteral("%1: text %2 on %3, contrast %4:1")
-                                                  .arg(name, rgb(seen.glyph), rgb(seen.back)).arg(seen.ratio, 0, 'f', 2)));
-        auto &low = lowest[desktop];
-        if (low.second.isEmpty() || seen.ratio < low.first)
-            low = {seen.ratio, QStringLiteral("%1, %2").arg(name, QString::fromUtf8(QTest::currentDataTag()))};
+    const QString name = nameOf(c);
+    QVERIFY2(areas.contains(name), "not shown in this phase");
+    const Seen seen = look(shot, areas.value(name));
+    qInfo("text %s on %s, %.2f:1", qPrintable(rgb(seen.glyph)), qPrintable(rgb(seen.back)), seen.ratio);
+    QVERIFY2(seen.glyphPixels > 0, "no text drawn");
+    if (designedDim(c)) {
+        // Both colours are the design's own, whatever the desktop.
+        const bool title = element == Label2;
+        QCOMPARE(QColor(seen.glyph), title ? QColor(0, 192, 0) : QColor(192, 192, 192));
+        QCOMPARE(QColor(seen.back), title ? QColor(255, 224, 192) : QColor(128, 128, 128));
+        return;
     }
-    qInfo("%s", qPrintable(report.join(QStringLiteral("; "))));
+    QVERIFY2(seen.ratio >= 4.5, qPrintable(QStringLiteral("contrast %1:1").arg(seen.ratio, 0, 'f', 2)));
+    auto &low = lowest[desktop];
+    if (low.second.isEmpty() || seen.ratio < low.first)
+        low = {seen.ratio, tag};
 }
 
 void AppearanceTest::textStaysReadableWhenTheDesktopTurnsDark()

@@ -134,8 +134,8 @@ void RuntimeTest::pointerDrawnAtPointerSize_data()
     QTest::addColumn<QPoint>("hotSpot");
     // 144 x 139 with its larger side made size x dpr device pixels; the hot
     // spot is the device pixel under the middle of picture pixel (51, 37).
-    QTest::addRow("32 px, no size set, scale 1") << 32.0 << 1.0 << QSize(32, 31) << QPoint(11, 8);
-    QTest::addRow("32 px, no size set, scale 2") << 32.0 << 2.0 << QSize(64, 62) << QPoint(22, 16);
+    QTest::addRow("32 px, the default, scale 1") << 32.0 << 1.0 << QSize(32, 31) << QPoint(11, 8);
+    QTest::addRow("32 px, the default, scale 2") << 32.0 << 2.0 << QSize(64, 62) << QPoint(22, 16);
     QTest::addRow("32 px, scale 1.5") << 32.0 << 1.5 << QSize(48, 46) << QPoint(17, 12);
     QTest::addRow("24 px, scale 1") << 24.0 << 1.0 << QSize(24, 23) << QPoint(8, 6);
     QTest::addRow("24 px, scale 2") << 24.0 << 2.0 << QSize(48, 46) << QPoint(17, 12);

@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QPushButton>
@@ -90,6 +91,8 @@ private slots:
     void keyClickLeavesTheFocus();
     void keysPressAFocusedButton_data();
     void keysPressAFocusedButton();
+    void enterAfterAKeyClickPressesNothing();
+    void heldEnterPressesOnce();
     void doubleClickIsOnePress();
     void hiddenKeyGetsNoClick();
     void resizingMovesNothing();
@@ -451,6 +454,38 @@ void WindowTest::keysPressAFocusedButton()
     auto *start = qobject_cast<QPushButton *>(s.widget(Command1));
     auto *quit = qobject_cast<QPushButton *>(s.widget(Command2));
     QVERIFY(!start->isDefault() && !start->autoDefault() && !quit->isDefault() && !quit->autoDefault());
+}
+
+// A key takes no focus: after a click on a key, Enter and Return go to the
+// text box that kept the focus and press nothing; the run goes on.
+void WindowTest::enterAfterAKeyClickPressesNothing()
+{
+    Shown s;
+    s.click(Command1);
+    s.widget(Text3)->setFocus();
+    s.clickAt(s.centre({Label1, 4}));
+    QCOMPARE(s.presses(), 1);
+    QCOMPARE(QApplication::focusWidget(), s.widget(Text3));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(s.presses(), 1);
+    QVERIFY(!s.program.form().ended());
+}
+
+// A held key repeats its press events; the button is pressed by the first.
+void WindowTest::heldEnterPressesOnce()
+{
+    Shown s;
+    auto *start = qobject_cast<QPushButton *>(s.widget(Command1));
+    start->setFocus();
+    QSignalSpy clicks(start, &QAbstractButton::clicked);
+    for (bool repeat : {false, true, true, true}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
+        QApplication::sendEvent(start, &press);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(start, &release);
+    QCOMPARE(clicks.count(), 1);
 }
 
 void WindowTest::doubleClickIsOnePress()
