@@ -36,6 +36,11 @@ QByteArray xResources()
     return {};
 }
 
+bool onX11()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
 } // namespace
 
 PointerImage drawPointer(const QImage &picture, QPoint hotSpot, qreal size, qreal dpr)
@@ -85,15 +90,6 @@ std::optional<int> pointerSizeSetting(QByteArrayView xcursorSize, QByteArrayView
     }
     return found;
 }
-
-namespace {
-
-bool onX11()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
-} // namespace
 
 qreal desktopPointerSize(qreal dpr)
 {

@@ -116,6 +116,16 @@ void setBack(QWidget *w, Bgr colour, bool standardFore)
         setColour(w, roles.fore, readableTextOn(back));
 }
 
+// Gives a new element the colours of its row; a colour the row leaves empty
+// stays the platform's.
+void setColours(QWidget *w, const ElementDesc &row)
+{
+    if (row.back)
+        setBack(w, *row.back, !row.fore);
+    if (row.fore)
+        setColour(w, rolesOf(w).fore, toQColor(*row.fore));
+}
+
 // Runs `action` whenever `watched` receives an event of `type`, before the
 // object's own handling, which goes on as usual.
 class EventHook final : public QObject {
@@ -212,10 +222,7 @@ void QtForm::build(int element, const ElementDesc &row)
             label->setAutoFillBackground(true);
             // A label without a face colour of its own shows the platform's
             // (followDesktopFaces), not the form's that it would inherit.
-            if (row.back)
-                setBack(label, *row.back, !row.fore);
-            if (row.fore)
-                setColour(label, QPalette::WindowText, toQColor(*row.fore));
+            setColours(label, row);
             place(label, left, top, width);
             // A screen reader speaks a label's caption, so that a changing
             // caption is read as it stands; the row's name says what it is.
@@ -241,10 +248,7 @@ void QtForm::build(int element, const ElementDesc &row)
         auto *box = new QLineEdit(QString::fromUtf8(row.text), parent);
         box->setObjectName(name);
         box->setAlignment(boxAlignment(row.align));
-        if (row.back)
-            setBack(box, *row.back, !row.fore);
-        if (row.fore)
-            setColour(box, QPalette::Text, toQColor(*row.fore));
+        setColours(box, row);
         place(box, row.left, row.top, row.width);
         box->setAccessibleName(QString::fromUtf8(row.accessibleName));
         objects_[element] = {box};

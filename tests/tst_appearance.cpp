@@ -121,6 +121,14 @@ struct Rig {
     }
     QWidget *widget(Ctl c) const { return form.widget(c); }
     int rightKey() const { return (state.Digits[state.Position] + state.Digits[state.Position + 1]) % 10; }
+    // A run from Start to its end, with these counts when the run timer fires.
+    void run(int correct, int errors)
+    {
+        drill.Command1_Click();
+        state.CorrectCount = static_cast<std::int16_t>(correct);
+        state.ErrorCount = static_cast<std::int16_t>(errors);
+        drill.Timer1_Timer();
+    }
     QImage shot() const
     {
         QCoreApplication::processEvents();
@@ -323,11 +331,8 @@ void AppearanceTest::elements()
     // Colours as drawn: every box with a digit in it, the rating after a run.
     if (box)
         box->setText(QStringLiteral("8"));
-    if (element == Label3) {
-        rig.drill.Command1_Click();
-        rig.state.CorrectCount = 75;
-        rig.drill.Timer1_Timer();
-    }
+    if (element == Label3)
+        rig.run(75, 0);
     if (!back.isValid())
         back = box ? platform.color(QPalette::Base) : label ? platform.color(QPalette::Window) : QColor();
     if (!fore.isValid())
@@ -407,9 +412,8 @@ void AppearanceTest::textIsReadable()
     if (grabbed != phase) {
         QApplication::setPalette(palette);
         Rig rig;
-        if (scene != Scene::Opened)
-            rig.drill.Command1_Click();
         if (scene == Scene::DuringRun) {
+            rig.drill.Command1_Click();
             // Three answers: the strip, the answer and both older answers filled.
             for (int k : {rig.rightKey(), (rig.rightKey() + 1) % 10}) {
                 rig.drill.Label1_Click(static_cast<std::int16_t>(k));
@@ -417,11 +421,8 @@ void AppearanceTest::textIsReadable()
             }
             rig.drill.Label1_Click(static_cast<std::int16_t>(rig.rightKey()));
         }
-        if (scene == Scene::AfterRun) {
-            rig.state.CorrectCount = static_cast<std::int16_t>(correct);
-            rig.state.ErrorCount = static_cast<std::int16_t>(errors);
-            rig.drill.Timer1_Timer();
-        }
+        if (scene == Scene::AfterRun)
+            rig.run(correct, errors);
         // An empty box shows what typing into it would look like.
         areas.clear();
         for (Ctl e : textElements()) {
@@ -457,8 +458,7 @@ void AppearanceTest::textStaysReadableWhenTheDesktopTurnsDark()
 {
     QApplication::setPalette(light_);
     Rig rig;
-    rig.drill.Command1_Click();
-    rig.drill.Timer1_Timer();
+    rig.run(0, 0);
     QApplication::setPalette(darkPalette());
     const QImage shot = rig.shot();
     for (Ctl c : {Ctl(Label5), Ctl(Label3), Ctl(Text9), Ctl(Text11), Ctl(Text10), Ctl(Command1)}) {

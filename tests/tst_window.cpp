@@ -91,7 +91,6 @@ private slots:
     void keyClickLeavesTheFocus();
     void keysPressAFocusedButton_data();
     void keysPressAFocusedButton();
-    void enterAfterAKeyClickPressesNothing();
     void heldEnterPressesOnce();
     void doubleClickIsOnePress();
     void hiddenKeyGetsNoClick();
@@ -379,6 +378,11 @@ void WindowTest::keyClickLeavesTheFocus()
     s.clickAt(s.centre({Label1, 4}));
     QCOMPARE(s.presses(), 1);
     QCOMPARE(s.window->focusWidget(), s.widget(Text7));
+    // Enter and Return then go to that text box and press nothing.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(s.presses(), 1);
+    QVERIFY(!s.program.form().ended());
     // The focused Start button starts a new run from the keyboard too.
     s.widget(Command1)->setFocus();
     QTest::keyClick(s.widget(Command1), Qt::Key_Space);
@@ -454,22 +458,6 @@ void WindowTest::keysPressAFocusedButton()
     auto *start = qobject_cast<QPushButton *>(s.widget(Command1));
     auto *quit = qobject_cast<QPushButton *>(s.widget(Command2));
     QVERIFY(!start->isDefault() && !start->autoDefault() && !quit->isDefault() && !quit->autoDefault());
-}
-
-// A key takes no focus: after a click on a key, Enter and Return go to the
-// text box that kept the focus and press nothing; the run goes on.
-void WindowTest::enterAfterAKeyClickPressesNothing()
-{
-    Shown s;
-    s.click(Command1);
-    s.widget(Text3)->setFocus();
-    s.clickAt(s.centre({Label1, 4}));
-    QCOMPARE(s.presses(), 1);
-    QCOMPARE(QApplication::focusWidget(), s.widget(Text3));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    QCOMPARE(s.presses(), 1);
-    QVERIFY(!s.program.form().ended());
 }
 
 // A held key repeats its press events; the button is pressed by the first.
