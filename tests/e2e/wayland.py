@@ -36,18 +36,16 @@ import sys
 import tempfile
 import time
 
+from design import CAPTION, FORM_BACK, IN_TITLE, KEY_5, QUIT, START, TITLE_BACK
+from waiting import SETTLE_S, wait_until
+
 USER = "nobody"
 LOG = "e2e-wayland-sway.log"
 
-CAPTION = "quelbrinギャラリー\u3000ロマチカ"
 APP_ID = "com.example.quelbrin.romachika"
 # The client area, 7365 x 8475 twips at 15 twips a pixel.
 CLIENT = (491, 565)
-# Places in the client area, in pixels (twips / 15): centres of the buttons
-# and the key, and boxes as (left, top, width, height).
-START = (412, 340)
-QUIT = (412, 404)
-KEY_5 = (244, 308)
+# Text boxes in the client area as (left, top, width, height), in pixels.
 TEXT4 = (48, 72, 65, 65)
 TEXT1 = (128, 64, 81, 74)
 TEXT2 = (224, 64, 81, 74)
@@ -55,16 +53,8 @@ TEXT5 = (320, 72, 65, 65)
 TEXT6 = (400, 72, 65, 65)
 TEXT7 = (96, 152, 57, 57)
 TEXT3 = (184, 152, 57, 58)
-# A point inside the title, clear of its text: the title's background while
-# it is shown, the form's own background once Start hides it.
-IN_TITLE = (100, 45)
-TITLE_BACK = (255, 224, 192)
-FORM_BACK = (192, 192, 192)
 # Pixels kept clear of a text box's edge: its frame, which focus redraws.
 INSET = 4
-# How long the program or the compositor may take to show something before a
-# case fails: a deadline for waiting on a condition, never a delay of its own.
-SETTLE_S = 10.0
 PR_SET_PDEATHSIG = 1
 
 SWAY_CONFIG = """\
@@ -84,16 +74,6 @@ def end_with_parent():
 
 def how_ended(status):
     return "killed by %s" % signal.Signals(-status).name if status < 0 else "exit status %d" % status
-
-
-def wait_until(predicate, timeout=SETTLE_S, poll=0.02):
-    """The first true value of `predicate`, polling until `timeout` s have passed; None if never."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value or time.monotonic() >= deadline:
-            return value or None
-        time.sleep(poll)
 
 
 class VirtualPointer:
