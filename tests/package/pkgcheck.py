@@ -100,18 +100,19 @@ def metainfo(path):
     print(output, end="")
     lines = [line for line in output.splitlines() if line.strip()]
     # The developer stands in both of AppStream's forms, so that software
-    # centres of either generation show it, and each validator notes the form
-    # it does not take: AppStream 1.0 calls <developer_name> deprecated, older
-    # ones (0.16 on Debian 12) do not know <developer>. That one note is
+    # centres of either generation show it, and each validator may note the
+    # form it does not take: AppStream 1.0 calls <developer_name> deprecated,
+    # older ones (0.16 on Debian 12) do not know <developer>. That one note is
     # expected; any other hint, pedantic or not, is a fault.
     if version is None:
         fault("appstreamcli --version names no version")
         return
     hint = "developer-name-tag-deprecated" if version >= (1, 0) else "unknown-tag developer"
-    expected = [rf"I: {re.escape(APP_ID)}:\d+: {hint}", r"✔ Validation was successful: infos: 1"]
-    if status != 0 or len(lines) != len(expected) or not all(map(re.fullmatch, expected, lines)):
+    notes = [line for line in lines if re.fullmatch(rf"I: {re.escape(APP_ID)}:\d+: {hint}", line)]
+    summary = f"✔ Validation was successful: infos: {len(notes)}" if notes else "✔ Validation was successful."
+    if status != 0 or lines != notes + [summary]:
         fault(f"appstreamcli {version[0]}.{version[1]} validate --pedantic: exit {status}, output above; "
-              f"expected only the note on the developer's other form ({hint})")
+              f"expected no hint but the note on the developer's other form ({hint})")
 
 
 def metainfo_relaxed(path):
