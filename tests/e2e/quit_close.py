@@ -12,36 +12,15 @@ import subprocess
 import sys
 import time
 
+from design import CAPTION, FORM_BACK, IN_TITLE, KEY_5, QUIT, START, TITLE_BACK
+from waiting import SETTLE_S, wait_until
+
 try:
     from Xlib import X, display, error
     from Xlib.protocol import event
     from xwindow import find_window
 except ImportError as missing:
     sys.exit("quit_close.py: the Python module Xlib is missing (Debian package python3-xlib): %s" % missing)
-
-# Centres of Start, Quit and the key "5" in the window, in pixels.
-START = (412, 340)
-QUIT = (412, 404)
-KEY_5 = (244, 308)
-CAPTION = "quelbrinギャラリー\u3000ロマチカ"
-# A point inside the title, clear of its text: the title's background while
-# it is shown (opened), the form's own background once a run hides it.
-IN_TITLE = (100, 45)
-TITLE_BACK = (255, 224, 192)
-FORM_BACK = (192, 192, 192)
-# How long the program may take to show something before the case fails: a
-# deadline for waiting on a condition, never a delay of its own.
-SETTLE_S = 10.0
-
-
-def wait_until(predicate, timeout=SETTLE_S, poll=0.02):
-    """The first true value of `predicate`, polling until `timeout` s have passed; None if never."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value or time.monotonic() >= deadline:
-            return value or None
-        time.sleep(poll)
 
 
 class Pixels:

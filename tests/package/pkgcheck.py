@@ -3,7 +3,8 @@
 Debian and the software centres use.
 
     pkgcheck.py desktop-entry FILE      desktop-file-validate reports nothing
-    pkgcheck.py metainfo FILE           appstreamcli validate --pedantic reports nothing
+    pkgcheck.py metainfo FILE           appstreamcli validate --pedantic reports nothing but
+                                        the note on the developer's other form
     pkgcheck.py metainfo-relaxed FILE   appstream-util validate-relax passes
     pkgcheck.py lintian BUILD_DIR       a package built now: lintian reports no tag
     pkgcheck.py contents BUILD_DIR      a package built now: its files, fields and names
@@ -12,6 +13,7 @@ Exits 0 on success, 1 on a fault, and 77 with one line when a tool is missing.
 """
 
 import gzip
+import re
 import shutil
 import struct
 import subprocess
@@ -23,6 +25,7 @@ from pathlib import Path
 SKIP = 77
 APP_ID = "com.example.quelbrin.romachika"
 VERSION = "1.00"
+DEVELOPER = "quelbrinギャラリー"
 
 # Every file the package installs, with its mode and owner; directories aside.
 EXPECTED_FILES = {
@@ -42,6 +45,9 @@ EXPECTED_FILES = {
 # Run-time needs beside the libraries, and one library that only shlibdeps
 # can have found.
 REQUIRED_DEPENDS = ["fonts-ipafont-gothic", "qt6-translations-l10n", "libqt6widgets6"]
+# Qt's Wayland plugin: without it a Wayland desktop shows the window through
+# XWayland.
+REQUIRED_RECOMMENDS = ["qt6-wayland"]
 
 faults = []
 
@@ -81,14 +87,32 @@ def desktop_entry(path):
         fault(f"desktop-file-validate: exit {status}, output above")
 
 
+def appstream_version():
+    _, output = run("appstreamcli", "--version")
+    match = re.search(r"(\d+)\.(\d+)", output)
+    return (int(match[1]), int(match[2])) if match else None
+
+
 def metainfo(path):
     require("appstreamcli", "appstream")
+    version = appstream_version()
     status, output = run("appstreamcli", "validate", "--pedantic", "--no-net", path)
     print(output, end="")
     lines = [line for line in output.splitlines() if line.strip()]
-    # Any hint, pedantic or not, adds its line and a count to the summary.
-    if status != 0 or lines != ["✔ Validation was successful."]:
-        fault(f"appstreamcli validate --pedantic: exit {status}, output above")
+    # The developer stands in both of AppStream's forms, so that software
+    # centres of either generation show it, and each validator may note the
+    # form it does not take: AppStream 1.0 calls <developer_name> deprecated,
+    # older ones (0.16 on Debian 12) do not know <developer>. That one note is
+    # expected; any other hint, pedantic or not, is a fault.
+    if version is None:
+        fault("appstreamcli --version names no version")
+        return
+    hint = "developer-name-tag-deprecated" if version >= (1, 0) else "unknown-tag developer"
+    notes = [line for line in lines if re.fullmatch(rf"I: {re.escape(APP_ID)}:\d+: {hint}", line)]
+    summary = f"✔ Validation was successful: infos: {len(notes)}" if notes else "✔ Validation was successful."
+    if status != 0 or lines != notes + [summary]:
+        fault(f"appstreamcli {version[0]}.{version[1]} validate --pedantic: exit {status}, output above; "
+              f"expected no hint but the note on the developer's other form ({hint})")
 
 
 def metainfo_relaxed(path):
@@ -177,10 +201,11 @@ def check_fields(deb):
         fault(f"Package is {field('Package')!r}")
     if field("Version") != VERSION:
         fault(f"Version is {field('Version')!r}, not {VERSION}")
-    depends = [d.strip().split(" ")[0] for d in field("Depends").split(",")]
-    for name in REQUIRED_DEPENDS:
-        if name not in depends:
-            fault(f"Depends lacks {name}: {field('Depends')}")
+    for relation, required in (("Depends", REQUIRED_DEPENDS), ("Recommends", REQUIRED_RECOMMENDS)):
+        names = [d.strip().split(" ")[0] for d in field(relation).split(",")]
+        for name in required:
+            if name not in names:
+                fault(f"{relation} lacks {name}: {field(relation)!r}")
 
 
 def check_names(root):
@@ -201,9 +226,12 @@ def check_names(root):
         "icon": component.findtext("icon[@type='stock']"),
         "binary": component.findtext("provides/binary"),
         "release": component.find("releases/release").get("version"),
+        "developer": component.findtext("developer/name"),
+        "developer_name": component.findtext("developer_name"),
     }
     wanted = {"id": APP_ID, "launchable": f"{APP_ID}.desktop", "icon": APP_ID,
-              "binary": "romachika", "release": VERSION}
+              "binary": "romachika", "release": VERSION,
+              "developer": DEVELOPER, "developer_name": DEVELOPER}
     for key, value in wanted.items():
         if found[key] != value:
             fault(f"metainfo {key} is {found[key]!r}, not {value!r}")
