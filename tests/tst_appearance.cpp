@@ -1,8 +1,8 @@
 // The main window as a user sees it, held against values typed from the
 // window's design rather than read from the table that builds it: every
 // element's place, size, font, alignment and colours; every text readable
-// under a light, a dark and a high-contrast desktop; every rating message
-// fitting its box.
+// under a light, a dark and a high-contrast desktop; the rating messages and
+// the notice wrapped in their boxes from the top, as the labels draw them.
 #include "drill/drill.h"
 #include "messages.h"
 #include "runtime/qtform.h"
@@ -91,6 +91,49 @@ Seen look(const QImage &shot, const QRect &region)
             seen.glyphPixels += it.value();
     }
     return seen;
+}
+
+// The lines of text in a grab of one label: each band of rows with a pixel
+// off the background, and the columns its ink spans.
+struct Line {
+    int top, bottom, left, right;
+};
+
+QList<Line> linesIn(const QImage &grab)
+{
+    const QRgb back = look(grab, grab.rect()).back;
+    QList<Line> lines;
+    bool inLine = false;
+    for (int y = 0; y < grab.height(); ++y) {
+        int left = -1, right = -1;
+        for (int x = 0; x < grab.width(); ++x) {
+            if ((grab.pixel(x, y) & 0xFFFFFFu) == back)
+                continue;
+            if (left < 0)
+                left = x;
+            right = x;
+        }
+        if (left < 0) {
+            inLine = false;
+            continue;
+        }
+        if (!inLine)
+            lines.append({y, y, left, right});
+        Line &line = lines.last();
+        line.bottom = y;
+        line.left = std::min(line.left, left);
+        line.right = std::max(line.right, right);
+        inLine = true;
+    }
+    return lines;
+}
+
+QString describe(const QList<Line> &lines)
+{
+    QStringList parts;
+    for (const Line &l : lines)
+        parts << QStringLiteral("rows %1-%2 columns %3-%4").arg(l.top).arg(l.bottom).arg(l.left).arg(l.right);
+    return parts.join(QStringLiteral("; "));
 }
 
 // The part of an element where its text is drawn, clear of a box's frame or
@@ -228,14 +271,16 @@ class AppearanceTest : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void elements_data();
     void elements();
     void formBackground();
     void textIsReadable_data();
     void textIsReadable();
     void textStaysReadableWhenTheDesktopTurnsDark();
-    void ratingMessagesFitTheirBox_data();
-    void ratingMessagesFitTheirBox();
+    void ratingMessagesWrapInTheirBox_data();
+    void ratingMessagesWrapInTheirBox();
+    void noticeWrapsOntoItsLines();
 
 private:
     QPalette light_;
@@ -254,8 +299,14 @@ void AppearanceTest::cleanupTestCase()
         qInfo("lowest contrast, %s desktop: %.2f:1 (%s)", qPrintable(desktop), low.first, qPrintable(low.second));
 }
 
+void AppearanceTest::cleanup()
+{
+    QApplication::setPalette(light_);
+}
+
 void AppearanceTest::elements_data()
 {
+    QTest::addColumn<QPalette>("desktop");
     QTest::addColumn<int>("element");
     QTest::addColumn<int>("index");
     QTest::addColumn<QRect>("place");
@@ -268,22 +319,22 @@ void AppearanceTest::elements_data()
     const QColor grey(128, 128, 128), lightGrey(192, 192, 192), white(255, 255, 255), lightGreen(192, 255, 192);
     const Qt::Alignment C = Qt::AlignHCenter, L = Qt::AlignLeft;
     // Places in pixels at 96 dpi; font sizes as pixel heights (27.75 pt = 37 px).
-    QTest::addRow("Label2 title") << int(Label2) << -1 << QRect(96, 8, 289, 41) << 37 << false
+    QTest::addRow("Label2 title") << light_ << int(Label2) << -1 << QRect(96, 8, 289, 41) << 37 << false
                                   << QColor(255, 224, 192) << QColor(0, 192, 0) << C;
-    QTest::addRow("Text4 digit before") << int(Text4) << -1 << QRect(48, 72, 65, 65) << 48 << false << grey << lightGrey << C;
-    QTest::addRow("Text1 first of pair") << int(Text1) << -1 << QRect(128, 64, 81, 74) << 64 << false << kStandard << kStandard << C;
-    QTest::addRow("Text2 second of pair") << int(Text2) << -1 << QRect(224, 64, 81, 74) << 64 << false << kStandard << kStandard << C;
-    QTest::addRow("Text5 digit after") << int(Text5) << -1 << QRect(320, 72, 65, 65) << 48 << false << grey << lightGrey << C;
-    QTest::addRow("Text6 digit after that") << int(Text6) << -1 << QRect(400, 72, 65, 65) << 48 << false << grey << lightGrey << C;
-    QTest::addRow("Text8 older answer") << int(Text8) << -1 << QRect(8, 152, 57, 57) << 48 << false << grey << lightGrey << C;
-    QTest::addRow("Text7 previous answer") << int(Text7) << -1 << QRect(96, 152, 57, 57) << 48 << false << grey << lightGrey << C;
-    QTest::addRow("Text3 answer") << int(Text3) << -1 << QRect(184, 152, 57, 58) << 48 << false << kStandard << kStandard << C;
+    QTest::addRow("Text4 digit before") << light_ << int(Text4) << -1 << QRect(48, 72, 65, 65) << 48 << false << grey << lightGrey << C;
+    QTest::addRow("Text1 first of pair") << light_ << int(Text1) << -1 << QRect(128, 64, 81, 74) << 64 << false << kStandard << kStandard << C;
+    QTest::addRow("Text2 second of pair") << light_ << int(Text2) << -1 << QRect(224, 64, 81, 74) << 64 << false << kStandard << kStandard << C;
+    QTest::addRow("Text5 digit after") << light_ << int(Text5) << -1 << QRect(320, 72, 65, 65) << 48 << false << grey << lightGrey << C;
+    QTest::addRow("Text6 digit after that") << light_ << int(Text6) << -1 << QRect(400, 72, 65, 65) << 48 << false << grey << lightGrey << C;
+    QTest::addRow("Text8 older answer") << light_ << int(Text8) << -1 << QRect(8, 152, 57, 57) << 48 << false << grey << lightGrey << C;
+    QTest::addRow("Text7 previous answer") << light_ << int(Text7) << -1 << QRect(96, 152, 57, 57) << 48 << false << grey << lightGrey << C;
+    QTest::addRow("Text3 answer") << light_ << int(Text3) << -1 << QRect(184, 152, 57, 58) << 48 << false << kStandard << kStandard << C;
     // Result boxes: white with dark text, but for correct answers, whose
     // colours are the platform's until the first Start makes it white.
-    QTest::addRow("Text9 calculations") << int(Text9) << -1 << QRect(16, 280, 145, 41) << 15 << true << white << kDarkText << L;
-    QTest::addRow("Text11 correct answers") << int(Text11) << -1 << QRect(16, 328, 145, 41) << 15 << true << kStandard << kStandard << L;
-    QTest::addRow("Text10 errors") << int(Text10) << -1 << QRect(16, 376, 145, 41) << 15 << true << white << kDarkText << L;
-    QTest::addRow("Label3 rating") << int(Label3) << -1 << QRect(168, 240, 185, 185) << 21 << false
+    QTest::addRow("Text9 calculations") << light_ << int(Text9) << -1 << QRect(16, 280, 145, 41) << 15 << true << white << kDarkText << L;
+    QTest::addRow("Text11 correct answers") << light_ << int(Text11) << -1 << QRect(16, 328, 145, 41) << 15 << true << kStandard << kStandard << L;
+    QTest::addRow("Text10 errors") << light_ << int(Text10) << -1 << QRect(16, 376, 145, 41) << 15 << true << white << kDarkText << L;
+    QTest::addRow("Label3 rating") << light_ << int(Label3) << -1 << QRect(168, 240, 185, 185) << 21 << false
                                    << QColor(224, 224, 224) << kDarkText << L;
     // The keypad: light green with dark text, a numeric keypad's grid.
     const struct { int index, left, top, width; } keys[] = {
@@ -291,17 +342,28 @@ void AppearanceTest::elements_data()
         {6, 272, 288, 41}, {1, 176, 336, 41}, {2, 224, 336, 41}, {3, 272, 336, 41}, {0, 176, 384, 89},
     };
     for (const auto &k : keys) {
-        QTest::addRow("key %d", k.index) << int(Label1) << k.index << QRect(k.left, k.top, k.width, 41) << 37 << false
+        QTest::addRow("key %d", k.index) << light_ << int(Label1) << k.index << QRect(k.left, k.top, k.width, 41) << 37 << false
                                          << lightGreen << kDarkText << C;
     }
-    QTest::addRow("Label4 dot key") << int(Label4) << -1 << QRect(272, 384, 41, 41) << 37 << false << lightGreen << kDarkText << C;
-    QTest::addRow("Command1 Start") << int(Command1) << -1 << QRect(368, 320, 89, 41) << 21 << true << kStandard << kStandard << C;
-    QTest::addRow("Command2 Quit") << int(Command2) << -1 << QRect(368, 384, 89, 41) << 16 << true << kStandard << kStandard << C;
-    QTest::addRow("Label5 notice") << int(Label5) << -1 << QRect(8, 488, 481, 73) << 15 << false << kStandard << kStandard << L;
+    QTest::addRow("Label4 dot key") << light_ << int(Label4) << -1 << QRect(272, 384, 41, 41) << 37 << false << lightGreen << kDarkText << C;
+    QTest::addRow("Command1 Start") << light_ << int(Command1) << -1 << QRect(368, 320, 89, 41) << 21 << true << kStandard << kStandard << C;
+    QTest::addRow("Command2 Quit") << light_ << int(Command2) << -1 << QRect(368, 384, 89, 41) << 16 << true << kStandard << kStandard << C;
+    QTest::addRow("Label5 notice") << light_ << int(Label5) << -1 << QRect(8, 488, 481, 73) << 15 << false << kStandard << kStandard << L;
+    // Under a dark desktop, where white and the standard colour differ: the
+    // result boxes open as under any other, calculations and errors white
+    // with dark text, correct answers in the desktop's own colours.
+    const QPalette dark = darkPalette();
+    QTest::addRow("Text9 calculations, dark desktop") << dark << int(Text9) << -1 << QRect(16, 280, 145, 41) << 15 << true
+                                                      << white << kDarkText << L;
+    QTest::addRow("Text11 correct answers, dark desktop") << dark << int(Text11) << -1 << QRect(16, 328, 145, 41) << 15
+                                                          << true << QColor(45, 45, 45) << QColor(238, 238, 236) << L;
+    QTest::addRow("Text10 errors, dark desktop") << dark << int(Text10) << -1 << QRect(16, 376, 145, 41) << 15 << true
+                                                 << white << kDarkText << L;
 }
 
 void AppearanceTest::elements()
 {
+    QFETCH(QPalette, desktop);
     QFETCH(int, element);
     QFETCH(int, index);
     QFETCH(QRect, place);
@@ -311,6 +373,7 @@ void AppearanceTest::elements()
     QFETCH(QColor, fore);
     QFETCH(Qt::Alignment, align);
 
+    QApplication::setPalette(desktop);
     Rig rig;
     const Ctl c{element, index};
     QWidget *w = rig.widget(c);
@@ -471,29 +534,67 @@ void AppearanceTest::textStaysReadableWhenTheDesktopTurnsDark()
     QApplication::setPalette(light_);
 }
 
-void AppearanceTest::ratingMessagesFitTheirBox_data()
+void AppearanceTest::ratingMessagesWrapInTheirBox_data()
 {
+    QTest::addColumn<int>("correct");
+    QTest::addColumn<int>("errors");
     QTest::addColumn<QString>("message");
-    QTest::addRow("graduation") << Messages::kGraduation;
-    QTest::addRow("rank circle-A") << Messages::kRankCircleA;
-    QTest::addRow("rank A") << Messages::kRankA;
-    QTest::addRow("rank B, the longest") << Messages::kRankB;
-    QTest::addRow("rank C") << Messages::kRankC;
-    QTest::addRow("warning") << Messages::kWarning;
+    QTest::addRow("graduation") << 75 << 0 << Messages::kGraduation;
+    QTest::addRow("rank circle-A") << 65 << 1 << Messages::kRankCircleA;
+    QTest::addRow("rank A") << 50 << 2 << Messages::kRankA;
+    QTest::addRow("rank B, the longest") << 35 << 3 << Messages::kRankB;
+    QTest::addRow("rank C") << 10 << 0 << Messages::kRankC;
+    QTest::addRow("warning") << 10 << 4 << Messages::kWarning;
 }
 
-void AppearanceTest::ratingMessagesFitTheirBox()
+// Each rating message as the label draws it after a run: wrapped onto lines
+// at the box's width, from its top-left corner, the whole message inside the
+// 185 px box: nothing cut off at the right edge or the bottom.
+void AppearanceTest::ratingMessagesWrapInTheirBox()
 {
+    QFETCH(int, correct);
+    QFETCH(int, errors);
     QFETCH(QString, message);
     Rig rig;
-    auto *label = qobject_cast<QLabel *>(rig.widget(Label3));
-    rig.form.setText(Label3, message);
-    // Wrapped at the box's width, as the label draws it.
-    const QRect box = label->contentsRect();
-    const QRect needed = label->fontMetrics().boundingRect(box, Qt::TextWordWrap | Qt::AlignLeft, message);
-    qInfo("needs %d x %d of %d x %d px", needed.width(), needed.height(), box.width(), box.height());
-    QVERIFY(box.contains(needed));
-    QCOMPARE(box.size(), QSize(185, 185));
+    rig.run(correct, errors);
+    QCOMPARE(rig.form.text(Label3), message);
+    const QWidget *label = rig.widget(Label3);
+    QCOMPARE(label->size(), QSize(185, 185));
+    const QList<Line> lines = linesIn(rig.shot().copy(label->geometry()));
+    const QString seen = describe(lines);
+    qInfo("%s", qPrintable(seen));
+    QVERIFY2(lines.size() >= 2, qPrintable(QStringLiteral("not wrapped: %1").arg(seen)));
+    QVERIFY2(lines.first().top <= 3, qPrintable(QStringLiteral("not at the top: %1").arg(seen)));
+    QVERIFY2(lines.first().left <= 3, qPrintable(QStringLiteral("not at the left: %1").arg(seen)));
+    for (const Line &line : lines)
+        QVERIFY2(line.right < 184, qPrintable(QStringLiteral("cut off at the right edge: %1").arg(seen)));
+    QVERIFY2(lines.last().bottom < 184, qPrintable(QStringLiteral("cut off at the bottom: %1").arg(seen)));
+}
+
+// The maker's notice as its label draws it: wrapped at the label's width from
+// its top, the full-width space that opens it before the first line's ink,
+// the date and the contact line each at the start of a line of its own, and
+// nothing cut off.
+void AppearanceTest::noticeWrapsOntoItsLines()
+{
+    Rig rig;
+    const QWidget *label = rig.widget(Label5);
+    QCOMPARE(label->size(), QSize(481, 73));
+    const QString notice = rig.form.text(Label5);
+    QVERIFY(!notice.contains(u'\n') && !notice.contains(u'\r'));
+    QVERIFY(notice.contains(QStringLiteral("2026年")) && notice.contains(QStringLiteral("quelbrinギャラリー")));
+    const QList<Line> lines = linesIn(rig.shot().copy(label->geometry()));
+    const QString seen = describe(lines);
+    qInfo("%s", qPrintable(seen));
+    QVERIFY2(lines.size() == 4, qPrintable(seen));
+    QVERIFY2(lines[0].top <= 2, qPrintable(QStringLiteral("not at the top: %1").arg(seen)));
+    // One full-width space of 15 px, less the next glyph's bearing.
+    QVERIFY2(lines[0].left >= 12 && lines[0].left <= 18, qPrintable(seen));
+    QVERIFY2(lines[2].left <= 2 && lines[3].left <= 2,
+             qPrintable(QStringLiteral("date or contact line not at a line's start: %1").arg(seen)));
+    for (const Line &line : lines)
+        QVERIFY2(line.right < 480, qPrintable(QStringLiteral("cut off at the right edge: %1").arg(seen)));
+    QVERIFY2(lines.last().bottom < 72, qPrintable(QStringLiteral("cut off at the bottom: %1").arg(seen)));
 }
 
 QTEST_MAIN(AppearanceTest)

@@ -14,12 +14,12 @@
 #include <QLocale>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QPushButton>
 #include <QTest>
-#include <QTextLayout>
 #include <QTimer>
 #include <memory>
 
@@ -62,13 +62,60 @@ struct Shown {
         return texts;
     }
     int presses() { return program.state().CorrectCount + program.state().ErrorCount; }
-    // Ends the run now, through the run timer's own event.
-    void endRun()
+    // Ends the run now, through the run timer's own event; false if the
+    // rating never shows.
+    [[nodiscard]] bool endRun()
     {
         program.form().armTimer(Timer1, 0);
-        QTRY_VERIFY(widget(Label3)->isVisible());
+        return QTest::qWaitFor([this] { return widget(Label3)->isVisible(); });
     }
 };
+
+// Sets an environment variable, or unsets it for an empty value, until the
+// end of the scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QByteArray &value)
+        : name_(name), saved_(qgetenv(name)), wasSet_(qEnvironmentVariableIsSet(name))
+    {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (wasSet_)
+            qputenv(name_, saved_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    const char *name_;
+    QByteArray saved_;
+    bool wasSet_;
+};
+
+// The offscreen screens of tests/offscreen-screens.json, by their names'
+// order: scale 1 (where the window opens), 2 set by Qt, 2 and 1.5 set by the
+// platform.
+QList<QScreen *> offscreenScreens()
+{
+    QList<QScreen *> screens = QGuiApplication::screens();
+    std::ranges::sort(screens, {}, &QScreen::name);
+    return screens;
+}
+
+// Moves the window so that it lies on `screen`, as a user dragging it there
+// would; false if Qt never puts it there.
+[[nodiscard]] bool moveTo(QWidget *window, QScreen *screen)
+{
+    window->move(screen->geometry().topLeft() + QPoint(40, 40));
+    return QTest::qWaitFor([&] { return window->screen() == screen; });
+}
 
 } // namespace
 
@@ -84,7 +131,6 @@ private slots:
     void pointers_data();
     void pointers();
     void pointerPicture();
-    void noticeWrapsOntoItsLines();
     void accessibleNames();
     void qtTextsInJapanese();
     void opensWithoutQtTranslation();
@@ -93,6 +139,8 @@ private slots:
     void keysPressAFocusedButton();
     void heldEnterPressesOnce();
     void doubleClickIsOnePress();
+    void pressReleasedOffTheKeyIsNoClick_data();
+    void pressReleasedOffTheKeyIsNoClick();
     void hiddenKeyGetsNoClick();
     void resizingMovesNothing();
     void quitOrCloseEndsTheProgram_data();
@@ -220,39 +268,49 @@ void WindowTest::focusChain()
 void WindowTest::pointers_data()
 {
     QTest::addColumn<QByteArray>("xcursorSize");  // empty: unset
-    QTest::addColumn<QSize>("pixels");
-    QTest::addColumn<QPoint>("hotSpot");
+    QTest::addColumn<int>("screen");              // of offscreenScreens()
+    QTest::addColumn<double>("dpr");
+    QTest::addColumn<QSize>("pixels");            // device pixels
+    QTest::addColumn<QPoint>("hotSpot");          // logical pixels
     // The 144 x 139 picture with its larger side at the pointer size, the hot
-    // spot on the fingertip (picture pixel 51, 37) scaled with it.
-    QTest::addRow("no size set: 32 px") << QByteArray() << QSize(32, 31) << QPoint(11, 8);
-    QTest::addRow("XCURSOR_SIZE 24") << QByteArray("24") << QSize(24, 23) << QPoint(8, 6);
-    QTest::addRow("XCURSOR_SIZE 48") << QByteArray("48") << QSize(48, 46) << QPoint(17, 12);
-    QTest::addRow("XCURSOR_SIZE unusable: 32 px") << QByteArray("huge") << QSize(32, 31) << QPoint(11, 8);
+    // spot on the fingertip (picture pixel 51, 37) scaled with it. Off X11 a
+    // pointer size counts in logical pixels, and the hot spot, in logical
+    // pixels, stays on the fingertip at every scale.
+    QTest::addRow("no size set: 32 px") << QByteArray() << 0 << 1.0 << QSize(32, 31) << QPoint(11, 8);
+    QTest::addRow("XCURSOR_SIZE 24") << QByteArray("24") << 0 << 1.0 << QSize(24, 23) << QPoint(8, 6);
+    QTest::addRow("XCURSOR_SIZE 48") << QByteArray("48") << 0 << 1.0 << QSize(48, 46) << QPoint(17, 12);
+    QTest::addRow("XCURSOR_SIZE unusable: 32 px") << QByteArray("huge") << 0 << 1.0 << QSize(32, 31) << QPoint(11, 8);
+    QTest::addRow("moved to scale 2 set by Qt, as on Windows") << QByteArray() << 1 << 2.0 << QSize(64, 62) << QPoint(11, 8);
+    QTest::addRow("moved to scale 2 of the platform, as on Wayland") << QByteArray() << 2 << 2.0 << QSize(64, 62)
+                                                                      << QPoint(11, 8);
+    QTest::addRow("moved to scale 1.5") << QByteArray() << 3 << 1.5 << QSize(48, 46) << QPoint(11, 8);
+    QTest::addRow("XCURSOR_SIZE 48, moved to scale 2") << QByteArray("48") << 2 << 2.0 << QSize(96, 93) << QPoint(17, 12);
 }
 
+// The window's pointer as Qt shows it, drawn anew for each screen the window
+// moves to.
 void WindowTest::pointers()
 {
     QFETCH(QByteArray, xcursorSize);
+    QFETCH(int, screen);
+    QFETCH(double, dpr);
     QFETCH(QSize, pixels);
     QFETCH(QPoint, hotSpot);
-    const QByteArray saved = qgetenv("XCURSOR_SIZE");
-    const bool wasSet = qEnvironmentVariableIsSet("XCURSOR_SIZE");
-    if (xcursorSize.isEmpty())
-        qunsetenv("XCURSOR_SIZE");
-    else
-        qputenv("XCURSOR_SIZE", xcursorSize);
+    const QList<QScreen *> screens = offscreenScreens();
+    QVERIFY2(screens.size() == 4 && screens[0]->devicePixelRatio() == 1.0,
+             "needs the screens of tests/offscreen-screens.json: "
+             "QT_QPA_PLATFORM=offscreen:configfile=tests/offscreen-screens.json");
+    const ScopedEnv size("XCURSOR_SIZE", xcursorSize);
     Shown s;
-    if (wasSet)
-        qputenv("XCURSOR_SIZE", saved);
-    else
-        qunsetenv("XCURSOR_SIZE");
+    QCOMPARE(s.window->screen(), screens[0]);
+    if (screen > 0)
+        QVERIFY2(moveTo(s.window, screens[screen]), qPrintable(screens[screen]->name()));
+    QCOMPARE(s.window->devicePixelRatio(), dpr);
 
     const QCursor pointer = s.window->cursor();
     QCOMPARE(pointer.shape(), Qt::BitmapCursor);
-    QCOMPARE(s.window->devicePixelRatio(), 1.0);
     QCOMPARE(pointer.pixmap().size(), pixels);
-    QCOMPARE(pointer.pixmap().devicePixelRatio(), 1.0);
-    QVERIFY(pointer.pixmap().width() <= 64 && pointer.pixmap().height() <= 64);
+    QCOMPARE(pointer.pixmap().devicePixelRatio(), dpr);
     QCOMPARE(pointer.hotSpot(), hotSpot);
     // Labels show the window's pointer; text boxes and buttons their own.
     for (Ctl label : {Ctl(Label1, 3), Ctl(Label2), Ctl(Label4), Ctl(Label5)})
@@ -260,6 +318,13 @@ void WindowTest::pointers()
     QCOMPARE(s.widget(Text1)->cursor().shape(), Qt::IBeamCursor);
     QCOMPARE(s.widget(Command1)->cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(s.widget(Command2)->cursor().shape(), Qt::ArrowCursor);
+
+    // Back on the first screen, the pointer is drawn for scale 1 again.
+    if (screen > 0) {
+        QVERIFY(moveTo(s.window, screens[0]));
+        QCOMPARE(s.window->cursor().pixmap().devicePixelRatio(), 1.0);
+        QCOMPARE(s.window->cursor().hotSpot(), hotSpot);
+    }
 }
 
 void WindowTest::pointerPicture()
@@ -287,32 +352,6 @@ void WindowTest::pointerPicture()
     QVERIFY(opaque > 144 * 139 / 5);
 }
 
-void WindowTest::noticeWrapsOntoItsLines()
-{
-    Shown s;
-    auto *label = qobject_cast<QLabel *>(s.widget(Label5));
-    const QString notice = label->text();
-    QVERIFY(notice.startsWith(QChar(0x3000)));
-    QVERIFY(!notice.contains(u'\n') && !notice.contains(u'\r'));
-    QVERIFY(notice.contains(QStringLiteral("quelbrinギャラリー")));
-
-    QTextLayout layout(notice, label->font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QStringList lines;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(label->contentsRect().width());
-        lines << notice.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    QCOMPARE(lines.size(), 4);
-    QVERIFY2(lines[2].startsWith(QStringLiteral("2026年")), qPrintable(lines[2]));
-    QVERIFY2(lines[3].startsWith(QStringLiteral("連絡先")), qPrintable(lines[3]));
-    QVERIFY(lines.size() * QFontMetrics(label->font()).lineSpacing() <= label->height());
-}
-
 void WindowTest::accessibleNames()
 {
     Shown s;
@@ -327,7 +366,7 @@ void WindowTest::accessibleNames()
     QCOMPARE(spoken(Label2, QAccessible::Name), QStringLiteral("ロマチカ"));
     // The rating message is read as it stands, and says what it is.
     s.click(Command1);
-    s.endRun();
+    QVERIFY(s.endRun());
     QVERIFY(spoken(Label3, QAccessible::Name).endsWith(QStringLiteral("頑張ってください。")));
     QCOMPARE(spoken(Label3, QAccessible::Description), QStringLiteral("評価"));
     for (int e = 0; e < ElementCount; ++e) {
@@ -426,7 +465,7 @@ void WindowTest::keysPressAFocusedButton()
     Shown s;
     s.click(Command1);
     s.clickAt(s.centre({Label1, 4}));
-    s.endRun();
+    QVERIFY(s.endRun());
     QCOMPARE(s.presses(), 1);
     s.widget(focus)->setFocus();
     QCOMPARE(QApplication::focusWidget(), s.widget(focus));
@@ -485,13 +524,46 @@ void WindowTest::doubleClickIsOnePress()
     QCOMPARE(s.text(Text3), QStringLiteral("6"));
 }
 
+void WindowTest::pressReleasedOffTheKeyIsNoClick_data()
+{
+    QTest::addColumn<QPoint>("pressAt");
+    QTest::addColumn<QPoint>("releaseAt");
+    QTest::addColumn<QString>("answer");  // empty: no press counted
+    // Window pixels: key 4 spans 176..216 x 288..328, key 5 starts at x 224.
+    const QPoint key4(196, 308), key5(244, 308);
+    QTest::addRow("released on the same key, off its middle") << key4 << QPoint(214, 326) << "4";
+    QTest::addRow("released on the next key") << key4 << key5 << "";
+    QTest::addRow("pressed on the next key, released on this one") << key5 << key4 << "";
+    QTest::addRow("released in the gap between two keys") << key4 << QPoint(220, 308) << "";
+    QTest::addRow("released on a result box") << key4 << QPoint(88, 348) << "";
+    QTest::addRow("released outside the window") << key4 << QPoint(520, 308) << "";
+}
+
+// A click is a press and a release on the same key: a hand sliding off the
+// key, on to the next or off the keypad, answers nothing. The events go to
+// the window, as a user's do, and Qt routes them from there.
+void WindowTest::pressReleasedOffTheKeyIsNoClick()
+{
+    QFETCH(QPoint, pressAt);
+    QFETCH(QPoint, releaseAt);
+    QFETCH(QString, answer);
+    Shown s;
+    s.click(Command1);
+    QWindow *window = s.window->windowHandle();
+    QTest::mousePress(window, Qt::LeftButton, {}, pressAt);
+    QTest::mouseMove(window, releaseAt);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, releaseAt);
+    QCOMPARE(s.text(Text3), answer);
+    QCOMPARE(s.presses(), answer.isEmpty() ? 0 : 1);
+}
+
 void WindowTest::hiddenKeyGetsNoClick()
 {
     Shown s;
     s.click(Command1);
     s.clickAt(s.centre({Label1, 8}));
     QCOMPARE(s.presses(), 1);
-    s.endRun();
+    QVERIFY(s.endRun());
     QVERIFY(!s.widget({Label1, 8})->isVisible());
     for (int key = 0; key <= 9; ++key)
         s.clickAt(s.centre({Label1, key}));
@@ -538,7 +610,7 @@ void WindowTest::quitOrCloseEndsTheProgram()
         QVERIFY(s.timer(Timer1)->isActive() && s.timer(Timer2)->isActive());
     }
     if (phase == 2) {
-        s.endRun();
+        QVERIFY(s.endRun());
         s.program.form().armTimer(Timer2, 100);
     }
     const QString strip = s.text(Text1);
