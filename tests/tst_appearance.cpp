@@ -401,12 +401,24 @@ void AppearanceTest::elements()
     if (!fore.isValid())
         fore = box ? platform.color(QPalette::Text) : label ? platform.color(QPalette::WindowText)
                                                           : platform.color(QPalette::ButtonText);
-    const Seen seen = look(rig.shot(), textArea(w));
+    const QImage shot = rig.shot();
+    const Seen seen = look(shot, textArea(w));
     QVERIFY2(seen.glyphPixels > 0, "no text drawn");
     // A button's face is the style's shading of the platform colour.
     if (back.isValid())
         QCOMPARE(QColor(seen.back), back);
     QCOMPARE(QColor(seen.glyph), fore);
+
+    // A single-line text box shows its text in the middle of its height. A
+    // digit stands on the line's baseline, above the room left for
+    // descenders, so a few pixels more show below it than above.
+    if (box) {
+        const QRect area = textArea(w);
+        const QList<Line> lines = linesIn(shot.copy(area));
+        const int above = lines.first().top, below = area.height() - 1 - lines.last().bottom;
+        QVERIFY2(qAbs(above - below) <= 6,
+                 qPrintable(QStringLiteral("text %1 px below the top, %2 px above the bottom").arg(above).arg(below)));
+    }
 }
 
 void AppearanceTest::formBackground()

@@ -1,5 +1,6 @@
 // The built main window on the offscreen platform: what the user sees when it
 // opens, its pointers, focus, clicks and Quit.
+#include "eventloop.h"
 #include "window/form1.h"
 #include "window/program.h"
 
@@ -101,13 +102,22 @@ private:
 
 // The offscreen screens of tests/offscreen-screens.json, by their names'
 // order: scale 1 (where the window opens), 2 set by Qt, 2 and 1.5 set by the
-// platform.
+// platform, 120 dpi unscaled.
 QList<QScreen *> offscreenScreens()
 {
     QList<QScreen *> screens = QGuiApplication::screens();
     std::ranges::sort(screens, {}, &QScreen::name);
     return screens;
 }
+
+[[nodiscard]] bool haveOffscreenScreens()
+{
+    const QList<QScreen *> screens = offscreenScreens();
+    return screens.size() == 5 && screens[0]->devicePixelRatio() == 1.0 && screens[4]->logicalDotsPerInchY() == 120;
+}
+
+const char *const kNeedsScreens = "needs the screens of tests/offscreen-screens.json: "
+                                  "QT_QPA_PLATFORM=offscreen:configfile=tests/offscreen-screens.json";
 
 // Moves the window so that it lies on `screen`, as a user dragging it there
 // would; false if Qt never puts it there.
@@ -182,15 +192,20 @@ void WindowTest::fonts_data()
     QTest::addColumn<int>("element");
     QTest::addColumn<int>("pixels");
     QTest::addColumn<bool>("bold");
-    QTest::addRow("title 27.75 pt") << int(Label2) << 37 << false;
-    QTest::addRow("pair 48 pt") << int(Text1) << 64 << false;
-    QTest::addRow("strip 36 pt") << int(Text5) << 48 << false;
-    QTest::addRow("results 11.25 pt bold") << int(Text9) << 15 << true;
-    QTest::addRow("rating 15.75 pt") << int(Label3) << 21 << false;
-    QTest::addRow("keys 27.75 pt") << int(Label1) << 37 << false;
-    QTest::addRow("start 15.75 pt bold") << int(Command1) << 21 << true;
-    QTest::addRow("quit 12 pt bold") << int(Command2) << 16 << true;
-    QTest::addRow("notice 11.25 pt") << int(Label5) << 15 << false;
+    QTest::addColumn<int>("screen");  // of offscreenScreens()
+    QTest::addRow("title 27.75 pt") << int(Label2) << 37 << false << 0;
+    QTest::addRow("pair 48 pt") << int(Text1) << 64 << false << 0;
+    QTest::addRow("strip 36 pt") << int(Text5) << 48 << false << 0;
+    QTest::addRow("results 11.25 pt bold") << int(Text9) << 15 << true << 0;
+    QTest::addRow("rating 15.75 pt") << int(Label3) << 21 << false << 0;
+    QTest::addRow("keys 27.75 pt") << int(Label1) << 37 << false << 0;
+    QTest::addRow("start 15.75 pt bold") << int(Command1) << 21 << true << 0;
+    QTest::addRow("quit 12 pt bold") << int(Command2) << 16 << true << 0;
+    QTest::addRow("notice 11.25 pt") << int(Label5) << 15 << false << 0;
+    // Sizes are pixel heights at 96 dpi, whatever the screen reports: texts
+    // keep fitting their boxes, whose sizes are pixels too.
+    QTest::addRow("notice on a screen of 120 dpi") << int(Label5) << 15 << false << 4;
+    QTest::addRow("start on a screen of 120 dpi") << int(Command1) << 21 << true << 4;
 }
 
 void WindowTest::fonts()
@@ -198,7 +213,11 @@ void WindowTest::fonts()
     QFETCH(int, element);
     QFETCH(int, pixels);
     QFETCH(bool, bold);
+    QFETCH(int, screen);
+    QVERIFY2(haveOffscreenScreens(), kNeedsScreens);
     Shown s;
+    if (screen > 0)
+        QVERIFY(moveTo(s.window, offscreenScreens()[screen]));
     const QWidget *w = s.widget({element, element == Label1 ? 5 : -1});
     const QFontInfo info(w->font());
     QCOMPARE(info.pixelSize(), pixels);
@@ -296,10 +315,8 @@ void WindowTest::pointers()
     QFETCH(double, dpr);
     QFETCH(QSize, pixels);
     QFETCH(QPoint, hotSpot);
+    QVERIFY2(haveOffscreenScreens(), kNeedsScreens);
     const QList<QScreen *> screens = offscreenScreens();
-    QVERIFY2(screens.size() == 4 && screens[0]->devicePixelRatio() == 1.0,
-             "needs the screens of tests/offscreen-screens.json: "
-             "QT_QPA_PLATFORM=offscreen:configfile=tests/offscreen-screens.json");
     const ScopedEnv size("XCURSOR_SIZE", xcursorSize);
     Shown s;
     QCOMPARE(s.window->screen(), screens[0]);
@@ -473,9 +490,7 @@ void WindowTest::keysPressAFocusedButton()
 
     if (pressed == Pressed::Quit) {
         QTimer::singleShot(0, s.window, press);
-        // Fails the test, rather than hanging it, when the key ends nothing.
-        QTimer::singleShot(5000, s.window, [] { QApplication::exit(1); });
-        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(execUntilEnd(), 0);
         QVERIFY(s.program.form().ended());
         QVERIFY(!s.window->isVisible());
         return;
@@ -622,7 +637,7 @@ void WindowTest::quitOrCloseEndsTheProgram()
     });
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(execUntilEnd(), 0);
     qInfo("event loop ended %.2f ms after the click", clock.nsecsElapsed() / 1e6);
     QVERIFY(!s.window->isVisible());
     // Nothing runs afterwards: no advance, no results. A check that nothing
