@@ -524,6 +524,7 @@ void WindowTest::heldEnterPressesOnce()
     for (bool repeat : {false, true, true, true}) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
         QApplication::sendEvent(start, &press);
+        QCOMPARE(clicks.count(), 1);
     }
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(start, &release);
@@ -543,33 +544,43 @@ void WindowTest::pressReleasedOffTheKeyIsNoClick_data()
 {
     QTest::addColumn<QPoint>("pressAt");
     QTest::addColumn<QPoint>("releaseAt");
-    QTest::addColumn<QString>("answer");  // empty: no press counted
-    // Window pixels: key 4 spans 176..216 x 288..328, key 5 starts at x 224.
-    const QPoint key4(196, 308), key5(244, 308);
-    QTest::addRow("released on the same key, off its middle") << key4 << QPoint(214, 326) << "4";
-    QTest::addRow("released on the next key") << key4 << key5 << "";
-    QTest::addRow("pressed on the next key, released on this one") << key5 << key4 << "";
-    QTest::addRow("released in the gap between two keys") << key4 << QPoint(220, 308) << "";
-    QTest::addRow("released on a result box") << key4 << QPoint(88, 348) << "";
-    QTest::addRow("released outside the window") << key4 << QPoint(520, 308) << "";
+    QTest::addColumn<QString>("answer");  // in the answer box afterwards
+    QTest::addColumn<int>("presses");     // counted in this run
+    // Window pixels: key 4 spans 176..216 x 288..328, key 5 starts at x 224;
+    // Start spans 368..456 x 320..360, Quit 368..456 x 384..424.
+    const QPoint key4(196, 308), key5(244, 308), start(412, 340), quit(412, 404);
+    QTest::addRow("released on the same key, off its middle") << key4 << QPoint(214, 326) << "4" << 2;
+    QTest::addRow("released on the next key") << key4 << key5 << "" << 1;
+    QTest::addRow("pressed on the next key, released on this one") << key5 << key4 << "" << 1;
+    QTest::addRow("released in the gap between two keys") << key4 << QPoint(220, 308) << "" << 1;
+    QTest::addRow("released on a result box") << key4 << QPoint(88, 348) << "" << 1;
+    QTest::addRow("released outside the window") << key4 << QPoint(520, 308) << "" << 1;
+    // The buttons too: a new run would count no press, Quit would end.
+    QTest::addRow("Start pressed, released beside it") << start << QPoint(412, 372) << "" << 1;
+    QTest::addRow("Quit pressed, released beside it") << quit << QPoint(340, 404) << "" << 1;
 }
 
-// A click is a press and a release on the same key: a hand sliding off the
-// key, on to the next or off the keypad, answers nothing. The events go to
-// the window, as a user's do, and Qt routes them from there.
+// A click is a press and a release on the same element: a hand sliding off
+// a key, on to the next or off the keypad, answers nothing, and one sliding
+// off a button presses nothing. The events go to the window, as a user's do,
+// and Qt routes them from there. The run has one answered press behind it.
 void WindowTest::pressReleasedOffTheKeyIsNoClick()
 {
     QFETCH(QPoint, pressAt);
     QFETCH(QPoint, releaseAt);
     QFETCH(QString, answer);
+    QFETCH(int, presses);
     Shown s;
     s.click(Command1);
+    s.clickAt(s.centre({Label1, 6}));
+    QTRY_COMPARE(s.program.state().Position, 1);
     QWindow *window = s.window->windowHandle();
     QTest::mousePress(window, Qt::LeftButton, {}, pressAt);
     QTest::mouseMove(window, releaseAt);
     QTest::mouseRelease(window, Qt::LeftButton, {}, releaseAt);
+    QVERIFY(!s.program.form().ended());
+    QCOMPARE(s.presses(), presses);
     QCOMPARE(s.text(Text3), answer);
-    QCOMPARE(s.presses(), answer.isEmpty() ? 0 : 1);
 }
 
 void WindowTest::hiddenKeyGetsNoClick()
