@@ -27,20 +27,26 @@ struct Rig {
     void click(Ctl c) { QTest::mouseClick(form.widget(c), Qt::LeftButton); }
     int digit(int i) const { return i >= 0 && i < DrillState::kSize ? state.Digits[i] : 0; }
     int rightKey() const { return (digit(state.Position) + digit(state.Position + 1)) % 10; }
-    // Lets the pending advance run now instead of 100 ms from now; false if
-    // the strip does not move on by one.
+    // Lets the pending advance run now instead of 100 ms from now; false, with
+    // a warning, if the strip does not move on by one within a second.
     [[nodiscard]] bool advanceNow()
     {
         const int position = state.Position;
         form.armTimer(Timer2, 0);
-        return QTest::qWaitFor([&] { return state.Position == position + 1; });
+        if (QTest::qWaitFor([&] { return state.Position == position + 1; }, 1000))
+            return true;
+        qWarning("the advance timer fired for 0 ms, and the strip stands at %d", state.Position);
+        return false;
     }
-    // Ends the run now, through the run timer's own event; false if the
-    // rating never shows.
+    // Ends the run now, through the run timer's own event; false, with a
+    // warning, if the rating does not show within a second.
     [[nodiscard]] bool endRun()
     {
         form.armTimer(Timer1, 0);
-        return QTest::qWaitFor([this] { return form.widget(Label3)->isVisible(); });
+        if (QTest::qWaitFor([this] { return form.widget(Label3)->isVisible(); }, 1000))
+            return true;
+        qWarning("the run timer fired for 0 ms, and no rating shows");
+        return false;
     }
 };
 

@@ -63,12 +63,15 @@ struct Shown {
         return texts;
     }
     int presses() { return program.state().CorrectCount + program.state().ErrorCount; }
-    // Ends the run now, through the run timer's own event; false if the
-    // rating never shows.
+    // Ends the run now, through the run timer's own event; false, with a
+    // warning, if the rating does not show within a second.
     [[nodiscard]] bool endRun()
     {
         program.form().armTimer(Timer1, 0);
-        return QTest::qWaitFor([this] { return widget(Label3)->isVisible(); });
+        if (QTest::qWaitFor([this] { return widget(Label3)->isVisible(); }, 1000))
+            return true;
+        qWarning("the run timer fired for 0 ms, and no rating shows");
+        return false;
     }
 };
 
@@ -573,12 +576,12 @@ void WindowTest::pressReleasedOffTheKeyIsNoClick()
     Shown s;
     s.click(Command1);
     s.clickAt(s.centre({Label1, 6}));
-    QTRY_COMPARE(s.program.state().Position, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(s.program.state().Position, 1, 1000);
     QWindow *window = s.window->windowHandle();
     QTest::mousePress(window, Qt::LeftButton, {}, pressAt);
     QTest::mouseMove(window, releaseAt);
     QTest::mouseRelease(window, Qt::LeftButton, {}, releaseAt);
-    QVERIFY(!s.program.form().ended());
+    QVERIFY2(!s.program.form().ended(), "the program ended");
     QCOMPARE(s.presses(), presses);
     QCOMPARE(s.text(Text3), answer);
 }
