@@ -306,7 +306,6 @@ void AppearanceTest::cleanup()
 
 void AppearanceTest::elements_data()
 {
-    QTest::addColumn<QPalette>("desktop");
     QTest::addColumn<int>("element");
     QTest::addColumn<int>("index");
     QTest::addColumn<QRect>("place");
@@ -319,22 +318,22 @@ void AppearanceTest::elements_data()
     const QColor grey(128, 128, 128), lightGrey(192, 192, 192), white(255, 255, 255), lightGreen(192, 255, 192);
     const Qt::Alignment C = Qt::AlignHCenter, L = Qt::AlignLeft;
     // Places in pixels at 96 dpi; font sizes as pixel heights (27.75 pt = 37 px).
-    QTest::addRow("Label2 title") << light_ << int(Label2) << -1 << QRect(96, 8, 289, 41) << 37 << false
+    QTest::addRow("Label2 title") << int(Label2) << -1 << QRect(96, 8, 289, 41) << 37 << false
                                   << QColor(255, 224, 192) << QColor(0, 192, 0) << C;
-    QTest::addRow("Text4 digit before") << light_ << int(Text4) << -1 << QRect(48, 72, 65, 65) << 48 << false << grey << lightGrey << C;
-    QTest::addRow("Text1 first of pair") << light_ << int(Text1) << -1 << QRect(128, 64, 81, 74) << 64 << false << kStandard << kStandard << C;
-    QTest::addRow("Text2 second of pair") << light_ << int(Text2) << -1 << QRect(224, 64, 81, 74) << 64 << false << kStandard << kStandard << C;
-    QTest::addRow("Text5 digit after") << light_ << int(Text5) << -1 << QRect(320, 72, 65, 65) << 48 << false << grey << lightGrey << C;
-    QTest::addRow("Text6 digit after that") << light_ << int(Text6) << -1 << QRect(400, 72, 65, 65) << 48 << false << grey << lightGrey << C;
-    QTest::addRow("Text8 older answer") << light_ << int(Text8) << -1 << QRect(8, 152, 57, 57) << 48 << false << grey << lightGrey << C;
-    QTest::addRow("Text7 previous answer") << light_ << int(Text7) << -1 << QRect(96, 152, 57, 57) << 48 << false << grey << lightGrey << C;
-    QTest::addRow("Text3 answer") << light_ << int(Text3) << -1 << QRect(184, 152, 57, 58) << 48 << false << kStandard << kStandard << C;
+    QTest::addRow("Text4 digit before") << int(Text4) << -1 << QRect(48, 72, 65, 65) << 48 << false << grey << lightGrey << C;
+    QTest::addRow("Text1 first of pair") << int(Text1) << -1 << QRect(128, 64, 81, 74) << 64 << false << kStandard << kStandard << C;
+    QTest::addRow("Text2 second of pair") << int(Text2) << -1 << QRect(224, 64, 81, 74) << 64 << false << kStandard << kStandard << C;
+    QTest::addRow("Text5 digit after") << int(Text5) << -1 << QRect(320, 72, 65, 65) << 48 << false << grey << lightGrey << C;
+    QTest::addRow("Text6 digit after that") << int(Text6) << -1 << QRect(400, 72, 65, 65) << 48 << false << grey << lightGrey << C;
+    QTest::addRow("Text8 older answer") << int(Text8) << -1 << QRect(8, 152, 57, 57) << 48 << false << grey << lightGrey << C;
+    QTest::addRow("Text7 previous answer") << int(Text7) << -1 << QRect(96, 152, 57, 57) << 48 << false << grey << lightGrey << C;
+    QTest::addRow("Text3 answer") << int(Text3) << -1 << QRect(184, 152, 57, 58) << 48 << false << kStandard << kStandard << C;
     // Result boxes: white with dark text, but for correct answers, whose
     // colours are the platform's until the first Start makes it white.
-    QTest::addRow("Text9 calculations") << light_ << int(Text9) << -1 << QRect(16, 280, 145, 41) << 15 << true << white << kDarkText << L;
-    QTest::addRow("Text11 correct answers") << light_ << int(Text11) << -1 << QRect(16, 328, 145, 41) << 15 << true << kStandard << kStandard << L;
-    QTest::addRow("Text10 errors") << light_ << int(Text10) << -1 << QRect(16, 376, 145, 41) << 15 << true << white << kDarkText << L;
-    QTest::addRow("Label3 rating") << light_ << int(Label3) << -1 << QRect(168, 240, 185, 185) << 21 << false
+    QTest::addRow("Text9 calculations") << int(Text9) << -1 << QRect(16, 280, 145, 41) << 15 << true << white << kDarkText << L;
+    QTest::addRow("Text11 correct answers") << int(Text11) << -1 << QRect(16, 328, 145, 41) << 15 << true << kStandard << kStandard << L;
+    QTest::addRow("Text10 errors") << int(Text10) << -1 << QRect(16, 376, 145, 41) << 15 << true << white << kDarkText << L;
+    QTest::addRow("Label3 rating") << int(Label3) << -1 << QRect(168, 240, 185, 185) << 21 << false
                                    << QColor(224, 224, 224) << kDarkText << L;
     // The keypad: light green with dark text, a numeric keypad's grid.
     const struct { int index, left, top, width; } keys[] = {
@@ -342,28 +341,17 @@ void AppearanceTest::elements_data()
         {6, 272, 288, 41}, {1, 176, 336, 41}, {2, 224, 336, 41}, {3, 272, 336, 41}, {0, 176, 384, 89},
     };
     for (const auto &k : keys) {
-        QTest::addRow("key %d", k.index) << light_ << int(Label1) << k.index << QRect(k.left, k.top, k.width, 41) << 37 << false
+        QTest::addRow("key %d", k.index) << int(Label1) << k.index << QRect(k.left, k.top, k.width, 41) << 37 << false
                                          << lightGreen << kDarkText << C;
     }
-    QTest::addRow("Label4 dot key") << light_ << int(Label4) << -1 << QRect(272, 384, 41, 41) << 37 << false << lightGreen << kDarkText << C;
-    QTest::addRow("Command1 Start") << light_ << int(Command1) << -1 << QRect(368, 320, 89, 41) << 21 << true << kStandard << kStandard << C;
-    QTest::addRow("Command2 Quit") << light_ << int(Command2) << -1 << QRect(368, 384, 89, 41) << 16 << true << kStandard << kStandard << C;
-    QTest::addRow("Label5 notice") << light_ << int(Label5) << -1 << QRect(8, 488, 481, 73) << 15 << false << kStandard << kStandard << L;
-    // Under a dark desktop, where white and the standard colour differ: the
-    // result boxes open as under any other, calculations and errors white
-    // with dark text, correct answers in the desktop's own colours.
-    const QPalette dark = darkPalette();
-    QTest::addRow("Text9 calculations, dark desktop") << dark << int(Text9) << -1 << QRect(16, 280, 145, 41) << 15 << true
-                                                      << white << kDarkText << L;
-    QTest::addRow("Text11 correct answers, dark desktop") << dark << int(Text11) << -1 << QRect(16, 328, 145, 41) << 15
-                                                          << true << QColor(45, 45, 45) << QColor(238, 238, 236) << L;
-    QTest::addRow("Text10 errors, dark desktop") << dark << int(Text10) << -1 << QRect(16, 376, 145, 41) << 15 << true
-                                                 << white << kDarkText << L;
+    QTest::addRow("Label4 dot key") << int(Label4) << -1 << QRect(272, 384, 41, 41) << 37 << false << lightGreen << kDarkText << C;
+    QTest::addRow("Command1 Start") << int(Command1) << -1 << QRect(368, 320, 89, 41) << 21 << true << kStandard << kStandard << C;
+    QTest::addRow("Command2 Quit") << int(Command2) << -1 << QRect(368, 384, 89, 41) << 16 << true << kStandard << kStandard << C;
+    QTest::addRow("Label5 notice") << int(Label5) << -1 << QRect(8, 488, 481, 73) << 15 << false << kStandard << kStandard << L;
 }
 
 void AppearanceTest::elements()
 {
-    QFETCH(QPalette, desktop);
     QFETCH(int, element);
     QFETCH(int, index);
     QFETCH(QRect, place);
@@ -373,7 +361,6 @@ void AppearanceTest::elements()
     QFETCH(QColor, fore);
     QFETCH(Qt::Alignment, align);
 
-    QApplication::setPalette(desktop);
     Rig rig;
     const Ctl c{element, index};
     QWidget *w = rig.widget(c);
@@ -411,8 +398,13 @@ void AppearanceTest::elements()
 
     // A single-line text box shows its text in the middle of its height. A
     // digit stands on the line's baseline, above the room left for
-    // descenders, so a few pixels more show below it than above.
+    // descenders, so a few pixels more show below it than above. Its border
+    // is the standard one: the outermost pixels differ from its background.
     if (box) {
+        const QRect g = w->geometry();
+        for (QPoint edge : {QPoint(g.center().x(), g.top()), QPoint(g.center().x(), g.bottom()),
+                            QPoint(g.left(), g.center().y()), QPoint(g.right(), g.center().y())})
+            QVERIFY2(QColor(shot.pixel(edge)) != QColor(seen.back), "no border drawn");
         const QRect area = textArea(w);
         const QList<Line> lines = linesIn(shot.copy(area));
         const int above = lines.first().top, below = area.height() - 1 - lines.last().bottom;
@@ -437,36 +429,46 @@ void AppearanceTest::textIsReadable_data()
     QTest::addColumn<int>("errors");
     QTest::addColumn<int>("element");
     QTest::addColumn<int>("index");
+    QTest::addColumn<QColor>("back");  // where the design fixes it in this phase
     const Desktop desktops[] = {{"light", light_}, {"dark", darkPalette()}, {"high contrast", highContrastPalette()}};
+    const QColor white(255, 255, 255), lightCyan(128, 255, 255), lightYellow(255, 255, 128), magenta(255, 0, 255);
     // Each phase; after a run, each colour of the calculations box and of the
-    // errors box, and each rating message.
+    // errors box, and each rating message. The result boxes open white but
+    // for correct answers, in the desktop's colour; after a run that one is
+    // white too.
     const struct {
         const char *name;
         Scene scene;
         int correct, errors;
+        QColor text9, text10, text11;
     } scenes[] = {
-        {"opened", Scene::Opened, 0, 0},
-        {"during a run", Scene::DuringRun, 0, 0},
-        {"graduation, calculations and errors white", Scene::AfterRun, 75, 0},
-        {"rank circle-A, 1 error", Scene::AfterRun, 65, 1},
-        {"rank A light cyan, errors light yellow", Scene::AfterRun, 50, 2},
-        {"rank B light yellow, errors magenta", Scene::AfterRun, 35, 3},
-        {"rank C magenta", Scene::AfterRun, 10, 0},
-        {"warning, both magenta", Scene::AfterRun, 10, 4},
+        {"opened", Scene::Opened, 0, 0, white, white, {}},
+        {"during a run", Scene::DuringRun, 0, 0, {}, {}, {}},
+        {"graduation, calculations and errors white", Scene::AfterRun, 75, 0, white, white, white},
+        {"rank circle-A, 1 error", Scene::AfterRun, 65, 1, white, white, white},
+        {"rank A light cyan, errors light yellow", Scene::AfterRun, 50, 2, lightCyan, lightYellow, white},
+        {"rank B light yellow, errors magenta", Scene::AfterRun, 35, 3, lightYellow, magenta, white},
+        {"rank C magenta", Scene::AfterRun, 10, 0, magenta, white, white},
+        {"warning, both magenta", Scene::AfterRun, 10, 4, magenta, magenta, white},
     };
     for (const Desktop &d : desktops) {
         for (const auto &sc : scenes) {
             for (Ctl c : textElements()) {
                 if (!shownIn(sc.scene, c))
                     continue;
+                QColor back = c.element == Text9 ? sc.text9 : c.element == Text10 ? sc.text10
+                            : c.element == Text11 ? sc.text11 : QColor();
+                if (c.element == Text11 && sc.scene == Scene::Opened)
+                    back = d.palette.color(QPalette::Base);
                 QTest::addRow("%s / %s / %s", d.name, sc.name, qPrintable(nameOf(c)))
-                    << d.palette << sc.scene << sc.correct << sc.errors << c.element << c.index;
+                    << d.palette << sc.scene << sc.correct << sc.errors << c.element << c.index << back;
             }
         }
     }
 }
 
-// One row an element of one phase under one desktop palette. The window of
+// One row an element of one phase under one desktop palette: its text
+// readable, and the result boxes in the colours of the phase. The window of
 // a phase is grabbed once and measured element by element.
 void AppearanceTest::textIsReadable()
 {
@@ -476,6 +478,7 @@ void AppearanceTest::textIsReadable()
     QFETCH(int, errors);
     QFETCH(int, element);
     QFETCH(int, index);
+    QFETCH(QColor, back);
     const QString tag = QString::fromUtf8(QTest::currentDataTag());
     const QString desktop = tag.section(QStringLiteral(" / "), 0, 0);
     const QString phase = tag.section(QStringLiteral(" / "), 0, 1);
@@ -523,6 +526,8 @@ void AppearanceTest::textIsReadable()
         QCOMPARE(QColor(seen.back), title ? QColor(255, 224, 192) : QColor(128, 128, 128));
         return;
     }
+    if (back.isValid())
+        QCOMPARE(QColor(seen.back), back);
     QVERIFY2(seen.ratio >= 4.5, qPrintable(QStringLiteral("contrast %1:1").arg(seen.ratio, 0, 'f', 2)));
     auto &low = lowest[desktop];
     if (low.second.isEmpty() || seen.ratio < low.first)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -109,6 +110,13 @@ void RuntimeTest::clockRandomDrawsAndReseeds()
     };
     random.rtcRandomize();
     const auto first = drawSome();
+    // Spread over the whole range: 1000 uniform draws average 0.5 with a
+    // standard deviation of 0.009 and reach below 0.02 and above 0.98; the
+    // check fails by chance about once in 20 million runs.
+    const auto [low, high] = std::ranges::minmax(first);
+    const double mean = std::accumulate(first.begin(), first.end(), 0.0) / double(first.size());
+    QVERIFY2(qAbs(mean - 0.5) < 0.05 && low < 0.02f && high > 0.98f,
+             qPrintable(QStringLiteral("draws from %1 to %2, mean %3").arg(low).arg(high).arg(mean)));
     random.rtcRandomize();
     const auto second = drawSome();
     // Reseeding from the clock starts a different sequence, even right away.
