@@ -152,8 +152,8 @@ private slots:
     void keysPressAFocusedButton();
     void heldEnterPressesOnce();
     void doubleClickIsOnePress();
-    void pressReleasedOffTheKeyIsNoClick_data();
-    void pressReleasedOffTheKeyIsNoClick();
+    void pressReleasedOffItsElementIsNoClick_data();
+    void pressReleasedOffItsElementIsNoClick();
     void hiddenKeyGetsNoClick();
     void resizingMovesNothing();
     void quitOrCloseEndsTheProgram_data();
@@ -543,7 +543,7 @@ void WindowTest::doubleClickIsOnePress()
     QCOMPARE(s.text(Text3), QStringLiteral("6"));
 }
 
-void WindowTest::pressReleasedOffTheKeyIsNoClick_data()
+void WindowTest::pressReleasedOffItsElementIsNoClick_data()
 {
     QTest::addColumn<QPoint>("pressAt");
     QTest::addColumn<QPoint>("releaseAt");
@@ -567,7 +567,7 @@ void WindowTest::pressReleasedOffTheKeyIsNoClick_data()
 // a key, on to the next or off the keypad, answers nothing, and one sliding
 // off a button presses nothing. The events go to the window, as a user's do,
 // and Qt routes them from there. The run has one answered press behind it.
-void WindowTest::pressReleasedOffTheKeyIsNoClick()
+void WindowTest::pressReleasedOffItsElementIsNoClick()
 {
     QFETCH(QPoint, pressAt);
     QFETCH(QPoint, releaseAt);
