@@ -27,17 +27,26 @@ struct Rig {
     void click(Ctl c) { QTest::mouseClick(form.widget(c), Qt::LeftButton); }
     int digit(int i) const { return i >= 0 && i < DrillState::kSize ? state.Digits[i] : 0; }
     int rightKey() const { return (digit(state.Position) + digit(state.Position + 1)) % 10; }
-    // Lets the pending advance run now instead of 100 ms from now.
-    void advanceNow()
+    // Lets the pending advance run now instead of 100 ms from now; false, with
+    // a warning, if the strip does not move on by one within a second.
+    [[nodiscard]] bool advanceNow()
     {
         const int position = state.Position;
         form.armTimer(Timer2, 0);
-        QTRY_COMPARE(state.Position, std::int16_t(position + 1));
+        if (QTest::qWaitFor([&] { return state.Position == position + 1; }, 1000))
+            return true;
+        qWarning("the advance timer fired for 0 ms, and the strip stands at %d", state.Position);
+        return false;
     }
-    void endRun()
+    // Ends the run now, through the run timer's own event; false, with a
+    // warning, if the rating does not show within a second.
+    [[nodiscard]] bool endRun()
     {
         form.armTimer(Timer1, 0);
-        QTRY_VERIFY(form.widget(Label3)->isVisible());
+        if (QTest::qWaitFor([this] { return form.widget(Label3)->isVisible(); }, 1000))
+            return true;
+        qWarning("the run timer fired for 0 ms, and no rating shows");
+        return false;
     }
 };
 
@@ -79,8 +88,8 @@ void AbuseTest::fiftyThousandPresses()
         rig.click({Label1, right});
     QCOMPARE(rig.state.CorrectCount, 32767);
     QCOMPARE(rig.state.ErrorCount, 32767);
-    rig.advanceNow();
-    rig.endRun();
+    QVERIFY(rig.advanceNow());
+    QVERIFY(rig.endRun());
     QCOMPARE(rig.form.text(Text10), QStringLiteral("エラー回数 32767回"));
     QCOMPARE(rig.form.text(Text11), QStringLiteral("正解回数 32767回"));
     QCOMPARE(rig.form.text(Text9), QStringLiteral("計算回数 1回／分"));
@@ -93,13 +102,13 @@ void AbuseTest::sixHundredAdvances()
     rig.click(Command1);
     for (int i = 0; i < 600; ++i) {
         rig.click({Label1, rig.rightKey()});
-        rig.advanceNow();
+        QVERIFY(rig.advanceNow());
     }
     QCOMPARE(rig.state.Position, 600);
     QCOMPARE(rig.state.CorrectCount, 600);
     for (int box : {Text4, Text1, Text2, Text5, Text6})
         QCOMPARE(rig.form.text(box), QStringLiteral("0"));
-    rig.endRun();
+    QVERIFY(rig.endRun());
     QCOMPARE(rig.form.text(Text9), QStringLiteral("計算回数 600回／分"));
 }
 
@@ -121,14 +130,14 @@ void AbuseTest::hugeAndOddText()
         rig.click({Label1, rig.rightKey()});
         const QString answer = rig.form.text(Text3);
         clock.start();
-        rig.advanceNow();
+        QVERIFY(rig.advanceNow());
         slowest = std::max(slowest, clock.nsecsElapsed());
         QCOMPARE(rig.form.text(Text7), answer);
     }
     // The text pasted into the answer boxes moved on and out like answers.
     QCOMPARE(rig.form.text(Text8).size(), 1);
     qInfo("slowest advance with huge text around it: %.2f ms (includes the event loop's turn)", slowest / 1e6);
-    rig.endRun();
+    QVERIFY(rig.endRun());
     QVERIFY(rig.form.text(Text9).startsWith(QStringLiteral("計算回数 3回")));
 }
 

@@ -1,8 +1,8 @@
 // The main window as a user sees it, held against values typed from the
 // window's design rather than read from the table that builds it: every
 // element's place, size, font, alignment and colours; every text readable
-// under a light, a dark and a high-contrast desktop; every rating message
-// fitting its box.
+// under a light, a dark and a high-contrast desktop; the rating messages and
+// the notice wrapped in their boxes from the top, as the labels draw them.
 #include "drill/drill.h"
 #include "messages.h"
 #include "runtime/qtform.h"
@@ -91,6 +91,49 @@ Seen look(const QImage &shot, const QRect &region)
             seen.glyphPixels += it.value();
     }
     return seen;
+}
+
+// The lines of text in a grab of one label: each band of rows with a pixel
+// off the background, and the columns its ink spans.
+struct Line {
+    int top, bottom, left, right;
+};
+
+QList<Line> linesIn(const QImage &grab)
+{
+    const QRgb back = look(grab, grab.rect()).back;
+    QList<Line> lines;
+    bool inLine = false;
+    for (int y = 0; y < grab.height(); ++y) {
+        int left = -1, right = -1;
+        for (int x = 0; x < grab.width(); ++x) {
+            if ((grab.pixel(x, y) & 0xFFFFFFu) == back)
+                continue;
+            if (left < 0)
+                left = x;
+            right = x;
+        }
+        if (left < 0) {
+            inLine = false;
+            continue;
+        }
+        if (!inLine)
+            lines.append({y, y, left, right});
+        Line &line = lines.last();
+        line.bottom = y;
+        line.left = std::min(line.left, left);
+        line.right = std::max(line.right, right);
+        inLine = true;
+    }
+    return lines;
+}
+
+QString describe(const QList<Line> &lines)
+{
+    QStringList parts;
+    for (const Line &l : lines)
+        parts << QStringLiteral("rows %1-%2 columns %3-%4").arg(l.top).arg(l.bottom).arg(l.left).arg(l.right);
+    return parts.join(QStringLiteral("; "));
 }
 
 // The part of an element where its text is drawn, clear of a box's frame or
@@ -228,14 +271,16 @@ class AppearanceTest : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void elements_data();
     void elements();
     void formBackground();
     void textIsReadable_data();
     void textIsReadable();
     void textStaysReadableWhenTheDesktopTurnsDark();
-    void ratingMessagesFitTheirBox_data();
-    void ratingMessagesFitTheirBox();
+    void ratingMessagesWrapInTheirBox_data();
+    void ratingMessagesWrapInTheirBox();
+    void noticeWrapsOntoItsLines();
 
 private:
     QPalette light_;
@@ -252,6 +297,11 @@ void AppearanceTest::cleanupTestCase()
     QApplication::setPalette(light_);
     for (const auto &[desktop, low] : lowest)
         qInfo("lowest contrast, %s desktop: %.2f:1 (%s)", qPrintable(desktop), low.first, qPrintable(low.second));
+}
+
+void AppearanceTest::cleanup()
+{
+    QApplication::setPalette(light_);
 }
 
 void AppearanceTest::elements_data()
@@ -338,12 +388,29 @@ void AppearanceTest::elements()
     if (!fore.isValid())
         fore = box ? platform.color(QPalette::Text) : label ? platform.color(QPalette::WindowText)
                                                           : platform.color(QPalette::ButtonText);
-    const Seen seen = look(rig.shot(), textArea(w));
+    const QImage shot = rig.shot();
+    const Seen seen = look(shot, textArea(w));
     QVERIFY2(seen.glyphPixels > 0, "no text drawn");
     // A button's face is the style's shading of the platform colour.
     if (back.isValid())
         QCOMPARE(QColor(seen.back), back);
     QCOMPARE(QColor(seen.glyph), fore);
+
+    // A single-line text box shows its text in the middle of its height. A
+    // digit stands on the line's baseline, above the room left for
+    // descenders, so a few pixels more show below it than above. Its border
+    // is the standard one: the outermost pixels differ from its background.
+    if (box) {
+        const QRect g = w->geometry();
+        for (QPoint edge : {QPoint(g.center().x(), g.top()), QPoint(g.center().x(), g.bottom()),
+                            QPoint(g.left(), g.center().y()), QPoint(g.right(), g.center().y())})
+            QVERIFY2(QColor(shot.pixel(edge)) != QColor(seen.back), "no border drawn");
+        const QRect area = textArea(w);
+        const QList<Line> lines = linesIn(shot.copy(area));
+        const int above = lines.first().top, below = area.height() - 1 - lines.last().bottom;
+        QVERIFY2(qAbs(above - below) <= 6,
+                 qPrintable(QStringLiteral("text %1 px below the top, %2 px above the bottom").arg(above).arg(below)));
+    }
 }
 
 void AppearanceTest::formBackground()
@@ -362,36 +429,46 @@ void AppearanceTest::textIsReadable_data()
     QTest::addColumn<int>("errors");
     QTest::addColumn<int>("element");
     QTest::addColumn<int>("index");
+    QTest::addColumn<QColor>("back");  // where the design fixes it in this phase
     const Desktop desktops[] = {{"light", light_}, {"dark", darkPalette()}, {"high contrast", highContrastPalette()}};
+    const QColor white(255, 255, 255), lightCyan(128, 255, 255), lightYellow(255, 255, 128), magenta(255, 0, 255);
     // Each phase; after a run, each colour of the calculations box and of the
-    // errors box, and each rating message.
+    // errors box, and each rating message. The result boxes open white but
+    // for correct answers, in the desktop's colour; after a run that one is
+    // white too.
     const struct {
         const char *name;
         Scene scene;
         int correct, errors;
+        QColor text9, text10, text11;
     } scenes[] = {
-        {"opened", Scene::Opened, 0, 0},
-        {"during a run", Scene::DuringRun, 0, 0},
-        {"graduation, calculations and errors white", Scene::AfterRun, 75, 0},
-        {"rank circle-A, 1 error", Scene::AfterRun, 65, 1},
-        {"rank A light cyan, errors light yellow", Scene::AfterRun, 50, 2},
-        {"rank B light yellow, errors magenta", Scene::AfterRun, 35, 3},
-        {"rank C magenta", Scene::AfterRun, 10, 0},
-        {"warning, both magenta", Scene::AfterRun, 10, 4},
+        {"opened", Scene::Opened, 0, 0, white, white, {}},
+        {"during a run", Scene::DuringRun, 0, 0, {}, {}, {}},
+        {"graduation, calculations and errors white", Scene::AfterRun, 75, 0, white, white, white},
+        {"rank circle-A, 1 error", Scene::AfterRun, 65, 1, white, white, white},
+        {"rank A light cyan, errors light yellow", Scene::AfterRun, 50, 2, lightCyan, lightYellow, white},
+        {"rank B light yellow, errors magenta", Scene::AfterRun, 35, 3, lightYellow, magenta, white},
+        {"rank C magenta", Scene::AfterRun, 10, 0, magenta, white, white},
+        {"warning, both magenta", Scene::AfterRun, 10, 4, magenta, magenta, white},
     };
     for (const Desktop &d : desktops) {
         for (const auto &sc : scenes) {
             for (Ctl c : textElements()) {
                 if (!shownIn(sc.scene, c))
                     continue;
+                QColor back = c.element == Text9 ? sc.text9 : c.element == Text10 ? sc.text10
+                            : c.element == Text11 ? sc.text11 : QColor();
+                if (c.element == Text11 && sc.scene == Scene::Opened)
+                    back = d.palette.color(QPalette::Base);
                 QTest::addRow("%s / %s / %s", d.name, sc.name, qPrintable(nameOf(c)))
-                    << d.palette << sc.scene << sc.correct << sc.errors << c.element << c.index;
+                    << d.palette << sc.scene << sc.correct << sc.errors << c.element << c.index << back;
             }
         }
     }
 }
 
-// One row an element of one phase under one desktop palette. The window of
+// One row an element of one phase under one desktop palette: its text
+// readable, and the result boxes in the colours of the phase. The window of
 // a phase is grabbed once and measured element by element.
 void AppearanceTest::textIsReadable()
 {
@@ -401,6 +478,7 @@ void AppearanceTest::textIsReadable()
     QFETCH(int, errors);
     QFETCH(int, element);
     QFETCH(int, index);
+    QFETCH(QColor, back);
     const QString tag = QString::fromUtf8(QTest::currentDataTag());
     const QString desktop = tag.section(QStringLiteral(" / "), 0, 0);
     const QString phase = tag.section(QStringLiteral(" / "), 0, 1);
@@ -448,6 +526,8 @@ void AppearanceTest::textIsReadable()
         QCOMPARE(QColor(seen.back), title ? QColor(255, 224, 192) : QColor(128, 128, 128));
         return;
     }
+    if (back.isValid())
+        QCOMPARE(QColor(seen.back), back);
     QVERIFY2(seen.ratio >= 4.5, qPrintable(QStringLiteral("contrast %1:1").arg(seen.ratio, 0, 'f', 2)));
     auto &low = lowest[desktop];
     if (low.second.isEmpty() || seen.ratio < low.first)
@@ -471,29 +551,67 @@ void AppearanceTest::textStaysReadableWhenTheDesktopTurnsDark()
     QApplication::setPalette(light_);
 }
 
-void AppearanceTest::ratingMessagesFitTheirBox_data()
+void AppearanceTest::ratingMessagesWrapInTheirBox_data()
 {
+    QTest::addColumn<int>("correct");
+    QTest::addColumn<int>("errors");
     QTest::addColumn<QString>("message");
-    QTest::addRow("graduation") << Messages::kGraduation;
-    QTest::addRow("rank circle-A") << Messages::kRankCircleA;
-    QTest::addRow("rank A") << Messages::kRankA;
-    QTest::addRow("rank B, the longest") << Messages::kRankB;
-    QTest::addRow("rank C") << Messages::kRankC;
-    QTest::addRow("warning") << Messages::kWarning;
+    QTest::addRow("graduation") << 75 << 0 << Messages::kGraduation;
+    QTest::addRow("rank circle-A") << 65 << 1 << Messages::kRankCircleA;
+    QTest::addRow("rank A") << 50 << 2 << Messages::kRankA;
+    QTest::addRow("rank B, the longest") << 35 << 3 << Messages::kRankB;
+    QTest::addRow("rank C") << 10 << 0 << Messages::kRankC;
+    QTest::addRow("warning") << 10 << 4 << Messages::kWarning;
 }
 
-void AppearanceTest::ratingMessagesFitTheirBox()
+// Each rating message as the label draws it after a run: wrapped onto lines
+// at the box's width, from its top-left corner, the whole message inside the
+// 185 px box: nothing cut off at the right edge or the bottom.
+void AppearanceTest::ratingMessagesWrapInTheirBox()
 {
+    QFETCH(int, correct);
+    QFETCH(int, errors);
     QFETCH(QString, message);
     Rig rig;
-    auto *label = qobject_cast<QLabel *>(rig.widget(Label3));
-    rig.form.setText(Label3, message);
-    // Wrapped at the box's width, as the label draws it.
-    const QRect box = label->contentsRect();
-    const QRect needed = label->fontMetrics().boundingRect(box, Qt::TextWordWrap | Qt::AlignLeft, message);
-    qInfo("needs %d x %d of %d x %d px", needed.width(), needed.height(), box.width(), box.height());
-    QVERIFY(box.contains(needed));
-    QCOMPARE(box.size(), QSize(185, 185));
+    rig.run(correct, errors);
+    QCOMPARE(rig.form.text(Label3), message);
+    const QWidget *label = rig.widget(Label3);
+    QCOMPARE(label->size(), QSize(185, 185));
+    const QList<Line> lines = linesIn(rig.shot().copy(label->geometry()));
+    const QString seen = describe(lines);
+    qInfo("%s", qPrintable(seen));
+    QVERIFY2(lines.size() >= 2, qPrintable(QStringLiteral("not wrapped: %1").arg(seen)));
+    QVERIFY2(lines.first().top <= 3, qPrintable(QStringLiteral("not at the top: %1").arg(seen)));
+    QVERIFY2(lines.first().left <= 3, qPrintable(QStringLiteral("not at the left: %1").arg(seen)));
+    for (const Line &line : lines)
+        QVERIFY2(line.right < 184, qPrintable(QStringLiteral("cut off at the right edge: %1").arg(seen)));
+    QVERIFY2(lines.last().bottom < 184, qPrintable(QStringLiteral("cut off at the bottom: %1").arg(seen)));
+}
+
+// The maker's notice as its label draws it: wrapped at the label's width from
+// its top, the full-width space that opens it before the first line's ink,
+// the date and the contact line each at the start of a line of its own, and
+// nothing cut off.
+void AppearanceTest::noticeWrapsOntoItsLines()
+{
+    Rig rig;
+    const QWidget *label = rig.widget(Label5);
+    QCOMPARE(label->size(), QSize(481, 73));
+    const QString notice = rig.form.text(Label5);
+    QVERIFY(!notice.contains(u'\n') && !notice.contains(u'\r'));
+    QVERIFY(notice.contains(QStringLiteral("2026年")) && notice.contains(QStringLiteral("quelbrinギャラリー")));
+    const QList<Line> lines = linesIn(rig.shot().copy(label->geometry()));
+    const QString seen = describe(lines);
+    qInfo("%s", qPrintable(seen));
+    QVERIFY2(lines.size() == 4, qPrintable(seen));
+    QVERIFY2(lines[0].top <= 2, qPrintable(QStringLiteral("not at the top: %1").arg(seen)));
+    // One full-width space of 15 px, less the next glyph's bearing.
+    QVERIFY2(lines[0].left >= 12 && lines[0].left <= 18, qPrintable(seen));
+    QVERIFY2(lines[2].left <= 2 && lines[3].left <= 2,
+             qPrintable(QStringLiteral("date or contact line not at a line's start: %1").arg(seen)));
+    for (const Line &line : lines)
+        QVERIFY2(line.right < 480, qPrintable(QStringLiteral("cut off at the right edge: %1").arg(seen)));
+    QVERIFY2(lines.last().bottom < 72, qPrintable(QStringLiteral("cut off at the bottom: %1").arg(seen)));
 }
 
 QTEST_MAIN(AppearanceTest)

@@ -1,5 +1,6 @@
 // The program's window on a real X server, clicked with real pointer events
 // (xdotool drives the server's input, as a user's mouse would).
+#include "eventloop.h"
 #include "window/form1.h"
 #include "window/program.h"
 
@@ -121,7 +122,7 @@ void RealWindowTest::quitClickEndsWithStatusZero()
 {
     QWidget *quit = widget(Command2);
     QTimer::singleShot(0, quit, [quit] { clickOn(quit); });
-    QCOMPARE(QCoreApplication::exec(), 0);
+    QCOMPARE(execUntilEnd(), 0);
     QVERIFY(!program_->form().window()->isVisible());
 }
 

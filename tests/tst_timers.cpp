@@ -1,5 +1,5 @@
 // The runtime's timers as the handlers use them: one-shot delays that count
-// anew when re-armed and never fire early.
+// anew when re-armed, never fire early and stay silent once disarmed.
 #include "window/form1.h"
 #include "window/program.h"
 
@@ -40,8 +40,11 @@ void TimersTest::rearmedTimerFiresOnceAfterTheLastArming()
                  qPrintable(QStringLiteral("fired %1 ns after the last arming").arg(firedAt - lastArmed)));
         QVERIFY(!form.timer(Timer2)->isActive());
     }
-    // A one-shot: nothing follows the last tick. A check that nothing happens
-    // has no condition to wait for, so it watches for 2.5 intervals.
+    // A one-shot: nothing follows the last tick; and a timer disarmed before
+    // its time never ticks. A check that nothing happens has no condition to
+    // wait for, so it watches for 2.5 intervals.
+    form.armTimer(Timer2, 100);
+    form.disarmTimer(Timer2);
     QTest::qWait(250);
     QCOMPARE(fired, 1);
 }

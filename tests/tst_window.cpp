@@ -1,5 +1,6 @@
 // The built main window on the offscreen platform: what the user sees when it
 // opens, its pointers, focus, clicks and Quit.
+#include "eventloop.h"
 #include "window/form1.h"
 #include "window/program.h"
 
@@ -14,12 +15,12 @@
 #include <QLocale>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QPushButton>
 #include <QTest>
-#include <QTextLayout>
 #include <QTimer>
 #include <memory>
 
@@ -62,13 +63,72 @@ struct Shown {
         return texts;
     }
     int presses() { return program.state().CorrectCount + program.state().ErrorCount; }
-    // Ends the run now, through the run timer's own event.
-    void endRun()
+    // Ends the run now, through the run timer's own event; false, with a
+    // warning, if the rating does not show within a second.
+    [[nodiscard]] bool endRun()
     {
         program.form().armTimer(Timer1, 0);
-        QTRY_VERIFY(widget(Label3)->isVisible());
+        if (QTest::qWaitFor([this] { return widget(Label3)->isVisible(); }, 1000))
+            return true;
+        qWarning("the run timer fired for 0 ms, and no rating shows");
+        return false;
     }
 };
+
+// Sets an environment variable, or unsets it for an empty value, until the
+// end of the scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QByteArray &value)
+        : name_(name), saved_(qgetenv(name)), wasSet_(qEnvironmentVariableIsSet(name))
+    {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (wasSet_)
+            qputenv(name_, saved_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    const char *name_;
+    QByteArray saved_;
+    bool wasSet_;
+};
+
+// The offscreen screens of tests/offscreen-screens.json, by their names'
+// order: scale 1 (where the window opens), 2 set by Qt, 2 and 1.5 set by the
+// platform, 120 dpi unscaled.
+QList<QScreen *> offscreenScreens()
+{
+    QList<QScreen *> screens = QGuiApplication::screens();
+    std::ranges::sort(screens, {}, &QScreen::name);
+    return screens;
+}
+
+[[nodiscard]] bool haveOffscreenScreens()
+{
+    const QList<QScreen *> screens = offscreenScreens();
+    return screens.size() == 5 && screens[0]->devicePixelRatio() == 1.0 && screens[4]->logicalDotsPerInchY() == 120;
+}
+
+const char *const kNeedsScreens = "needs the screens of tests/offscreen-screens.json: "
+                                  "QT_QPA_PLATFORM=offscreen:configfile=tests/offscreen-screens.json";
+
+// Moves the window so that it lies on `screen`, as a user dragging it there
+// would; false if Qt never puts it there.
+[[nodiscard]] bool moveTo(QWidget *window, QScreen *screen)
+{
+    window->move(screen->geometry().topLeft() + QPoint(40, 40));
+    return QTest::qWaitFor([&] { return window->screen() == screen; });
+}
 
 } // namespace
 
@@ -84,7 +144,6 @@ private slots:
     void pointers_data();
     void pointers();
     void pointerPicture();
-    void noticeWrapsOntoItsLines();
     void accessibleNames();
     void qtTextsInJapanese();
     void opensWithoutQtTranslation();
@@ -93,6 +152,8 @@ private slots:
     void keysPressAFocusedButton();
     void heldEnterPressesOnce();
     void doubleClickIsOnePress();
+    void pressReleasedOffItsElementIsNoClick_data();
+    void pressReleasedOffItsElementIsNoClick();
     void hiddenKeyGetsNoClick();
     void resizingMovesNothing();
     void quitOrCloseEndsTheProgram_data();
@@ -134,15 +195,20 @@ void WindowTest::fonts_data()
     QTest::addColumn<int>("element");
     QTest::addColumn<int>("pixels");
     QTest::addColumn<bool>("bold");
-    QTest::addRow("title 27.75 pt") << int(Label2) << 37 << false;
-    QTest::addRow("pair 48 pt") << int(Text1) << 64 << false;
-    QTest::addRow("strip 36 pt") << int(Text5) << 48 << false;
-    QTest::addRow("results 11.25 pt bold") << int(Text9) << 15 << true;
-    QTest::addRow("rating 15.75 pt") << int(Label3) << 21 << false;
-    QTest::addRow("keys 27.75 pt") << int(Label1) << 37 << false;
-    QTest::addRow("start 15.75 pt bold") << int(Command1) << 21 << true;
-    QTest::addRow("quit 12 pt bold") << int(Command2) << 16 << true;
-    QTest::addRow("notice 11.25 pt") << int(Label5) << 15 << false;
+    QTest::addColumn<int>("screen");  // of offscreenScreens()
+    QTest::addRow("title 27.75 pt") << int(Label2) << 37 << false << 0;
+    QTest::addRow("pair 48 pt") << int(Text1) << 64 << false << 0;
+    QTest::addRow("strip 36 pt") << int(Text5) << 48 << false << 0;
+    QTest::addRow("results 11.25 pt bold") << int(Text9) << 15 << true << 0;
+    QTest::addRow("rating 15.75 pt") << int(Label3) << 21 << false << 0;
+    QTest::addRow("keys 27.75 pt") << int(Label1) << 37 << false << 0;
+    QTest::addRow("start 15.75 pt bold") << int(Command1) << 21 << true << 0;
+    QTest::addRow("quit 12 pt bold") << int(Command2) << 16 << true << 0;
+    QTest::addRow("notice 11.25 pt") << int(Label5) << 15 << false << 0;
+    // Sizes are pixel heights at 96 dpi, whatever the screen reports: texts
+    // keep fitting their boxes, whose sizes are pixels too.
+    QTest::addRow("notice on a screen of 120 dpi") << int(Label5) << 15 << false << 4;
+    QTest::addRow("start on a screen of 120 dpi") << int(Command1) << 21 << true << 4;
 }
 
 void WindowTest::fonts()
@@ -150,7 +216,11 @@ void WindowTest::fonts()
     QFETCH(int, element);
     QFETCH(int, pixels);
     QFETCH(bool, bold);
+    QFETCH(int, screen);
+    QVERIFY2(haveOffscreenScreens(), kNeedsScreens);
     Shown s;
+    if (screen > 0)
+        QVERIFY(moveTo(s.window, offscreenScreens()[screen]));
     const QWidget *w = s.widget({element, element == Label1 ? 5 : -1});
     const QFontInfo info(w->font());
     QCOMPARE(info.pixelSize(), pixels);
@@ -220,39 +290,47 @@ void WindowTest::focusChain()
 void WindowTest::pointers_data()
 {
     QTest::addColumn<QByteArray>("xcursorSize");  // empty: unset
-    QTest::addColumn<QSize>("pixels");
-    QTest::addColumn<QPoint>("hotSpot");
+    QTest::addColumn<int>("screen");              // of offscreenScreens()
+    QTest::addColumn<double>("dpr");
+    QTest::addColumn<QSize>("pixels");            // device pixels
+    QTest::addColumn<QPoint>("hotSpot");          // logical pixels
     // The 144 x 139 picture with its larger side at the pointer size, the hot
-    // spot on the fingertip (picture pixel 51, 37) scaled with it.
-    QTest::addRow("no size set: 32 px") << QByteArray() << QSize(32, 31) << QPoint(11, 8);
-    QTest::addRow("XCURSOR_SIZE 24") << QByteArray("24") << QSize(24, 23) << QPoint(8, 6);
-    QTest::addRow("XCURSOR_SIZE 48") << QByteArray("48") << QSize(48, 46) << QPoint(17, 12);
-    QTest::addRow("XCURSOR_SIZE unusable: 32 px") << QByteArray("huge") << QSize(32, 31) << QPoint(11, 8);
+    // spot on the fingertip (picture pixel 51, 37) scaled with it. Off X11 a
+    // pointer size counts in logical pixels, and the hot spot, in logical
+    // pixels, stays on the fingertip at every scale.
+    QTest::addRow("no size set: 32 px") << QByteArray() << 0 << 1.0 << QSize(32, 31) << QPoint(11, 8);
+    QTest::addRow("XCURSOR_SIZE 24") << QByteArray("24") << 0 << 1.0 << QSize(24, 23) << QPoint(8, 6);
+    QTest::addRow("XCURSOR_SIZE 48") << QByteArray("48") << 0 << 1.0 << QSize(48, 46) << QPoint(17, 12);
+    QTest::addRow("XCURSOR_SIZE unusable: 32 px") << QByteArray("huge") << 0 << 1.0 << QSize(32, 31) << QPoint(11, 8);
+    QTest::addRow("moved to scale 2 set by Qt, as on Windows") << QByteArray() << 1 << 2.0 << QSize(64, 62) << QPoint(11, 8);
+    QTest::addRow("moved to scale 2 of the platform, as on Wayland") << QByteArray() << 2 << 2.0 << QSize(64, 62)
+                                                                      << QPoint(11, 8);
+    QTest::addRow("moved to scale 1.5") << QByteArray() << 3 << 1.5 << QSize(48, 46) << QPoint(11, 8);
+    QTest::addRow("XCURSOR_SIZE 48, moved to scale 2") << QByteArray("48") << 2 << 2.0 << QSize(96, 93) << QPoint(17, 12);
 }
 
+// The window's pointer as Qt shows it, drawn anew for each screen the window
+// moves to.
 void WindowTest::pointers()
 {
     QFETCH(QByteArray, xcursorSize);
+    QFETCH(int, screen);
+    QFETCH(double, dpr);
     QFETCH(QSize, pixels);
     QFETCH(QPoint, hotSpot);
-    const QByteArray saved = qgetenv("XCURSOR_SIZE");
-    const bool wasSet = qEnvironmentVariableIsSet("XCURSOR_SIZE");
-    if (xcursorSize.isEmpty())
-        qunsetenv("XCURSOR_SIZE");
-    else
-        qputenv("XCURSOR_SIZE", xcursorSize);
+    QVERIFY2(haveOffscreenScreens(), kNeedsScreens);
+    const QList<QScreen *> screens = offscreenScreens();
+    const ScopedEnv size("XCURSOR_SIZE", xcursorSize);
     Shown s;
-    if (wasSet)
-        qputenv("XCURSOR_SIZE", saved);
-    else
-        qunsetenv("XCURSOR_SIZE");
+    QCOMPARE(s.window->screen(), screens[0]);
+    if (screen > 0)
+        QVERIFY2(moveTo(s.window, screens[screen]), qPrintable(screens[screen]->name()));
+    QCOMPARE(s.window->devicePixelRatio(), dpr);
 
     const QCursor pointer = s.window->cursor();
     QCOMPARE(pointer.shape(), Qt::BitmapCursor);
-    QCOMPARE(s.window->devicePixelRatio(), 1.0);
     QCOMPARE(pointer.pixmap().size(), pixels);
-    QCOMPARE(pointer.pixmap().devicePixelRatio(), 1.0);
-    QVERIFY(pointer.pixmap().width() <= 64 && pointer.pixmap().height() <= 64);
+    QCOMPARE(pointer.pixmap().devicePixelRatio(), dpr);
     QCOMPARE(pointer.hotSpot(), hotSpot);
     // Labels show the window's pointer; text boxes and buttons their own.
     for (Ctl label : {Ctl(Label1, 3), Ctl(Label2), Ctl(Label4), Ctl(Label5)})
@@ -260,6 +338,13 @@ void WindowTest::pointers()
     QCOMPARE(s.widget(Text1)->cursor().shape(), Qt::IBeamCursor);
     QCOMPARE(s.widget(Command1)->cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(s.widget(Command2)->cursor().shape(), Qt::ArrowCursor);
+
+    // Back on the first screen, the pointer is drawn for scale 1 again.
+    if (screen > 0) {
+        QVERIFY(moveTo(s.window, screens[0]));
+        QCOMPARE(s.window->cursor().pixmap().devicePixelRatio(), 1.0);
+        QCOMPARE(s.window->cursor().hotSpot(), hotSpot);
+    }
 }
 
 void WindowTest::pointerPicture()
@@ -287,32 +372,6 @@ void WindowTest::pointerPicture()
     QVERIFY(opaque > 144 * 139 / 5);
 }
 
-void WindowTest::noticeWrapsOntoItsLines()
-{
-    Shown s;
-    auto *label = qobject_cast<QLabel *>(s.widget(Label5));
-    const QString notice = label->text();
-    QVERIFY(notice.startsWith(QChar(0x3000)));
-    QVERIFY(!notice.contains(u'\n') && !notice.contains(u'\r'));
-    QVERIFY(notice.contains(QStringLiteral("quelbrinギャラリー")));
-
-    QTextLayout layout(notice, label->font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QStringList lines;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(label->contentsRect().width());
-        lines << notice.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    QCOMPARE(lines.size(), 4);
-    QVERIFY2(lines[2].startsWith(QStringLiteral("2026年")), qPrintable(lines[2]));
-    QVERIFY2(lines[3].startsWith(QStringLiteral("連絡先")), qPrintable(lines[3]));
-    QVERIFY(lines.size() * QFontMetrics(label->font()).lineSpacing() <= label->height());
-}
-
 void WindowTest::accessibleNames()
 {
     Shown s;
@@ -327,7 +386,7 @@ void WindowTest::accessibleNames()
     QCOMPARE(spoken(Label2, QAccessible::Name), QStringLiteral("ロマチカ"));
     // The rating message is read as it stands, and says what it is.
     s.click(Command1);
-    s.endRun();
+    QVERIFY(s.endRun());
     QVERIFY(spoken(Label3, QAccessible::Name).endsWith(QStringLiteral("頑張ってください。")));
     QCOMPARE(spoken(Label3, QAccessible::Description), QStringLiteral("評価"));
     for (int e = 0; e < ElementCount; ++e) {
@@ -426,7 +485,7 @@ void WindowTest::keysPressAFocusedButton()
     Shown s;
     s.click(Command1);
     s.clickAt(s.centre({Label1, 4}));
-    s.endRun();
+    QVERIFY(s.endRun());
     QCOMPARE(s.presses(), 1);
     s.widget(focus)->setFocus();
     QCOMPARE(QApplication::focusWidget(), s.widget(focus));
@@ -434,9 +493,7 @@ void WindowTest::keysPressAFocusedButton()
 
     if (pressed == Pressed::Quit) {
         QTimer::singleShot(0, s.window, press);
-        // Fails the test, rather than hanging it, when the key ends nothing.
-        QTimer::singleShot(5000, s.window, [] { QApplication::exit(1); });
-        QCOMPARE(QApplication::exec(), 0);
+        QCOMPARE(execUntilEnd(), 0);
         QVERIFY(s.program.form().ended());
         QVERIFY(!s.window->isVisible());
         return;
@@ -470,6 +527,7 @@ void WindowTest::heldEnterPressesOnce()
     for (bool repeat : {false, true, true, true}) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
         QApplication::sendEvent(start, &press);
+        QCOMPARE(clicks.count(), 1);
     }
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(start, &release);
@@ -485,13 +543,56 @@ void WindowTest::doubleClickIsOnePress()
     QCOMPARE(s.text(Text3), QStringLiteral("6"));
 }
 
+void WindowTest::pressReleasedOffItsElementIsNoClick_data()
+{
+    QTest::addColumn<QPoint>("pressAt");
+    QTest::addColumn<QPoint>("releaseAt");
+    QTest::addColumn<QString>("answer");  // in the answer box afterwards
+    QTest::addColumn<int>("presses");     // counted in this run
+    // Window pixels: key 4 spans 176..216 x 288..328, key 5 starts at x 224;
+    // Start spans 368..456 x 320..360, Quit 368..456 x 384..424.
+    const QPoint key4(196, 308), key5(244, 308), start(412, 340), quit(412, 404);
+    QTest::addRow("released on the same key, off its middle") << key4 << QPoint(214, 326) << "4" << 2;
+    QTest::addRow("released on the next key") << key4 << key5 << "" << 1;
+    QTest::addRow("pressed on the next key, released on this one") << key5 << key4 << "" << 1;
+    QTest::addRow("released in the gap between two keys") << key4 << QPoint(220, 308) << "" << 1;
+    QTest::addRow("released on a result box") << key4 << QPoint(88, 348) << "" << 1;
+    QTest::addRow("released outside the window") << key4 << QPoint(520, 308) << "" << 1;
+    // The buttons too: a new run would count no press, Quit would end.
+    QTest::addRow("Start pressed, released beside it") << start << QPoint(412, 372) << "" << 1;
+    QTest::addRow("Quit pressed, released beside it") << quit << QPoint(340, 404) << "" << 1;
+}
+
+// A click is a press and a release on the same element: a hand sliding off
+// a key, on to the next or off the keypad, answers nothing, and one sliding
+// off a button presses nothing. The events go to the window, as a user's do,
+// and Qt routes them from there. The run has one answered press behind it.
+void WindowTest::pressReleasedOffItsElementIsNoClick()
+{
+    QFETCH(QPoint, pressAt);
+    QFETCH(QPoint, releaseAt);
+    QFETCH(QString, answer);
+    QFETCH(int, presses);
+    Shown s;
+    s.click(Command1);
+    s.clickAt(s.centre({Label1, 6}));
+    QTRY_COMPARE_WITH_TIMEOUT(s.program.state().Position, 1, 1000);
+    QWindow *window = s.window->windowHandle();
+    QTest::mousePress(window, Qt::LeftButton, {}, pressAt);
+    QTest::mouseMove(window, releaseAt);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, releaseAt);
+    QVERIFY2(!s.program.form().ended(), "the program ended");
+    QCOMPARE(s.presses(), presses);
+    QCOMPARE(s.text(Text3), answer);
+}
+
 void WindowTest::hiddenKeyGetsNoClick()
 {
     Shown s;
     s.click(Command1);
     s.clickAt(s.centre({Label1, 8}));
     QCOMPARE(s.presses(), 1);
-    s.endRun();
+    QVERIFY(s.endRun());
     QVERIFY(!s.widget({Label1, 8})->isVisible());
     for (int key = 0; key <= 9; ++key)
         s.clickAt(s.centre({Label1, key}));
@@ -538,7 +639,7 @@ void WindowTest::quitOrCloseEndsTheProgram()
         QVERIFY(s.timer(Timer1)->isActive() && s.timer(Timer2)->isActive());
     }
     if (phase == 2) {
-        s.endRun();
+        QVERIFY(s.endRun());
         s.program.form().armTimer(Timer2, 100);
     }
     const QString strip = s.text(Text1);
@@ -550,7 +651,7 @@ void WindowTest::quitOrCloseEndsTheProgram()
     });
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(execUntilEnd(), 0);
     qInfo("event loop ended %.2f ms after the click", clock.nsecsElapsed() / 1e6);
     QVERIFY(!s.window->isVisible());
     // Nothing runs afterwards: no advance, no results. A check that nothing

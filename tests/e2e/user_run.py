@@ -73,9 +73,12 @@ class Window:
             if child.description:
                 self.by_description[child.description] = child
 
-    # Text boxes, buttons and keys by name; labels by what they are.
+    # Text boxes, buttons and keys by name; labels by what they are. A missing
+    # one fails the run with one line that names it.
     def element(self, key):
-        return self.by_name.get(key) or self.by_description[key]
+        found = self.by_name.get(key) or self.by_description.get(key)
+        check(found is not None, "the window has an accessible element named or described %r" % key, quiet=True)
+        return found
 
     def text(self, key):
         acc = self.element(key)
@@ -296,7 +299,11 @@ def main():
         # Quit.
         quit_at = time.monotonic()
         w.click("終了")
-        status = proc.wait(timeout=5)
+        try:
+            status = proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            status = None
+        check(status is not None, "Quit ends the program within 5 s")
         print("Quit: exit after %.1f ms" % (1000 * (time.monotonic() - quit_at)))
         check(status == 0, "Quit ends the program with status 0")
     finally:
