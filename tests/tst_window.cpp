@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFileInfo>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -21,7 +23,9 @@
 #include <QTest>
 #include <QTextLayout>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 using namespace Form1;
 
@@ -155,7 +159,16 @@ void WindowTest::fonts()
     const QFontInfo info(w->font());
     QCOMPARE(info.pixelSize(), pixels);
     QCOMPARE(info.bold(), bold);
-    QVERIFY2(QStringList({"ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic"}).contains(info.family()), qPrintable(info.family()));
+    // The named face where the system has it, else the first stand-in it has.
+#ifdef Q_OS_WIN
+    const QStringList order{"ＭＳ Ｐゴシック", "MS PGothic", "MS UI Gothic", "Meiryo UI", "Yu Gothic UI"};
+#else
+    const QStringList order{"ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic"};
+#endif
+    const QStringList present = QFontDatabase::families();
+    const auto used = std::ranges::find_if(order, [&present](const QString &f) { return present.contains(f); });
+    QVERIFY2(used != order.end(), qPrintable(QStringLiteral("none of %1 is installed").arg(order.join(u','))));
+    QCOMPARE(info.family(), *used);
     const QFontMetrics metrics(w->font());
     for (char32_t c : {U'ロ', U'マ', U'正', U'回', U'／', U'５', U'・'})
         QVERIFY(metrics.inFontUcs4(c));
@@ -217,35 +230,90 @@ void WindowTest::focusChain()
     QCOMPARE(s.window->focusWidget(), s.widget(Command2));
 }
 
+namespace {
+
+// The desktop's pointer size set to `value` (empty: none) while the object
+// lives; the setting found before is put back afterwards.
+#ifdef Q_OS_WIN
+// Windows keeps the size chosen under Accessibility, Mouse pointer in the
+// user's registry. A number is stored as the DWORD Windows writes; anything
+// else as a string.
+class PointerSizeSetting {
+public:
+    explicit PointerSizeSetting(const QByteArray &value)
+    {
+        bool number = false;
+        const int size = value.toInt(&number);
+        if (value.isEmpty())
+            cursors_.remove(kName);
+        else
+            cursors_.setValue(kName, number ? QVariant(size) : QVariant(QString::fromLatin1(value)));
+        cursors_.sync();
+    }
+    ~PointerSizeSetting()
+    {
+        if (saved_.isValid())
+            cursors_.setValue(kName, saved_);
+        else
+            cursors_.remove(kName);
+    }
+
+    static constexpr const char *kName = "CursorBaseSize";
+
+private:
+    QSettings cursors_{QStringLiteral("HKEY_CURRENT_USER\\Control Panel\\Cursors"), QSettings::NativeFormat};
+    const QVariant saved_ = cursors_.value(kName);
+};
+#else
+class PointerSizeSetting {
+public:
+    explicit PointerSizeSetting(const QByteArray &value)
+    {
+        if (value.isEmpty())
+            qunsetenv(kName);
+        else
+            qputenv(kName, value);
+    }
+    ~PointerSizeSetting()
+    {
+        if (saved_)
+            qputenv(kName, *saved_);
+        else
+            qunsetenv(kName);
+    }
+
+    static constexpr const char *kName = "XCURSOR_SIZE";
+
+private:
+    const std::optional<QByteArray> saved_ =
+        qEnvironmentVariableIsSet(kName) ? std::optional(qgetenv(kName)) : std::nullopt;
+};
+#endif
+
+} // namespace
+
 void WindowTest::pointers_data()
 {
-    QTest::addColumn<QByteArray>("xcursorSize");  // empty: unset
+    QTest::addColumn<QByteArray>("setting");  // empty: none
     QTest::addColumn<QSize>("pixels");
     QTest::addColumn<QPoint>("hotSpot");
+    const char *name = PointerSizeSetting::kName;
     // The 144 x 139 picture with its larger side at the pointer size, the hot
     // spot on the fingertip (picture pixel 51, 37) scaled with it.
     QTest::addRow("no size set: 32 px") << QByteArray() << QSize(32, 31) << QPoint(11, 8);
-    QTest::addRow("XCURSOR_SIZE 24") << QByteArray("24") << QSize(24, 23) << QPoint(8, 6);
-    QTest::addRow("XCURSOR_SIZE 48") << QByteArray("48") << QSize(48, 46) << QPoint(17, 12);
-    QTest::addRow("XCURSOR_SIZE unusable: 32 px") << QByteArray("huge") << QSize(32, 31) << QPoint(11, 8);
+    QTest::addRow("%s 24", name) << QByteArray("24") << QSize(24, 23) << QPoint(8, 6);
+    QTest::addRow("%s 48", name) << QByteArray("48") << QSize(48, 46) << QPoint(17, 12);
+    QTest::addRow("%s unusable: 32 px", name) << QByteArray("huge") << QSize(32, 31) << QPoint(11, 8);
 }
 
 void WindowTest::pointers()
 {
-    QFETCH(QByteArray, xcursorSize);
+    QFETCH(QByteArray, setting);
     QFETCH(QSize, pixels);
     QFETCH(QPoint, hotSpot);
-    const QByteArray saved = qgetenv("XCURSOR_SIZE");
-    const bool wasSet = qEnvironmentVariableIsSet("XCURSOR_SIZE");
-    if (xcursorSize.isEmpty())
-        qunsetenv("XCURSOR_SIZE");
-    else
-        qputenv("XCURSOR_SIZE", xcursorSize);
+    std::optional<PointerSizeSetting> set(std::in_place, setting);
     Shown s;
-    if (wasSet)
-        qputenv("XCURSOR_SIZE", saved);
-    else
-        qunsetenv("XCURSOR_SIZE");
+    set.reset();
 
     const QCursor pointer = s.window->cursor();
     QCOMPARE(pointer.shape(), Qt::BitmapCursor);

@@ -12,6 +12,8 @@ import subprocess
 import sys
 import time
 
+from screen import wait_until
+
 try:
     from Xlib import X, display, error
     from Xlib.protocol import event
@@ -32,16 +34,6 @@ FORM_BACK = (192, 192, 192)
 # How long the program may take to show something before the case fails: a
 # deadline for waiting on a condition, never a delay of its own.
 SETTLE_S = 10.0
-
-
-def wait_until(predicate, timeout=SETTLE_S, poll=0.02):
-    """The first true value of `predicate`, polling until `timeout` s have passed; None if never."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value or time.monotonic() >= deadline:
-            return value or None
-        time.sleep(poll)
 
 
 class Pixels:
@@ -97,12 +89,12 @@ def run(dpy, pixel, program, phase, how):
         name = window.get_full_property(dpy.intern_atom("_NET_WM_NAME"), X.AnyPropertyType)
         if name is None or name.value.decode("utf-8") != CAPTION:
             return fail("caption %r" % (name and name.value))
-        if not wait_until(lambda: pixel(window, IN_TITLE) == TITLE_BACK):
+        if not wait_until(lambda: pixel(window, IN_TITLE) == TITLE_BACK, SETTLE_S):
             return fail("the opened window is not drawn: %s in the title" % (pixel(window, IN_TITLE),))
         first = []
         if phase == "during a run":
             click(window, START)
-            if not wait_until(lambda: pixel(window, IN_TITLE) == FORM_BACK):
+            if not wait_until(lambda: pixel(window, IN_TITLE) == FORM_BACK, SETTLE_S):
                 return fail("Start does not hide the title")
             # The press arms the advance, 100 ms ahead; Quit or the close request
             # follows at once, so both timers are armed when it arrives.
