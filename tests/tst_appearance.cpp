@@ -20,6 +20,7 @@
 #include <QTest>
 #include <cmath>
 #include <map>
+#include <span>
 
 using namespace Form1;
 
@@ -362,7 +363,16 @@ void AppearanceTest::textIsReadable_data()
     QTest::addColumn<int>("errors");
     QTest::addColumn<int>("element");
     QTest::addColumn<int>("index");
-    const Desktop desktops[] = {{"light", light_}, {"dark", darkPalette()}, {"high contrast", highContrastPalette()}};
+    const Desktop all[] = {{"light", light_}, {"dark", darkPalette()}, {"high contrast", highContrastPalette()}};
+#ifdef Q_OS_WIN
+    // Windows gives the program its system palette alone: Qt 6.4 keeps it in
+    // dark mode too, and the windowsvista style draws text boxes and buttons
+    // from the system's theme, which follows a high-contrast theme by itself.
+    // A palette that the program would set on its own is no Windows desktop.
+    const std::span<const Desktop> desktops(all, 1);
+#else
+    const std::span<const Desktop> desktops(all);
+#endif
     // Each phase; after a run, each colour of the calculations box and of the
     // errors box, and each rating message.
     const struct {
@@ -456,6 +466,9 @@ void AppearanceTest::textIsReadable()
 
 void AppearanceTest::textStaysReadableWhenTheDesktopTurnsDark()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps the program's palette light when the desktop turns dark (see textIsReadable_data)");
+#endif
     QApplication::setPalette(light_);
     Rig rig;
     rig.run(0, 0);

@@ -169,6 +169,7 @@ void WindowTest::fonts()
     const auto used = std::ranges::find_if(order, [&present](const QString &f) { return present.contains(f); });
     QVERIFY2(used != order.end(), qPrintable(QStringLiteral("none of %1 is installed").arg(order.join(u','))));
     QCOMPARE(info.family(), *used);
+    qInfo("face: %s", qPrintable(info.family()));
     const QFontMetrics metrics(w->font());
     for (char32_t c : {U'ロ', U'マ', U'正', U'回', U'／', U'５', U'・'})
         QVERIFY(metrics.inFontUcs4(c));

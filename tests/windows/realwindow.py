@@ -126,8 +126,13 @@ def xdotool(*args):
                           env=dict(os.environ, LC_ALL="C.UTF-8")).stdout
 
 
+# Wine itself rewrites its display driver's entry here whenever its desktop
+# starts: the driver's date.
+WINE_DRIVER_KEYS = "[System\\\\CurrentControlSet\\\\Control\\\\Class\\\\"
+
+
 def registry_and_files(prefix):
-    """What the Wine prefix holds: its files with size and time, and its registry without time stamps."""
+    """What the Wine prefix holds: its files with size and time, and its registry values by key."""
     state = {}
     for d, _, files in os.walk(os.path.join(prefix, "drive_c")):
         for f in files:
@@ -138,8 +143,15 @@ def registry_and_files(prefix):
                 continue
             state[os.path.relpath(path, prefix)] = (st.st_size, st.st_mtime_ns)
     for hive in ("system.reg", "user.reg", "userdef.reg"):
+        key = None
         with open(os.path.join(prefix, hive), encoding="utf-8", errors="replace") as f:
-            state[hive] = [line for line in f.read().splitlines() if not line.startswith(("#time=", ";;"))]
+            for line in f.read().splitlines():
+                if line.startswith("["):
+                    # "[name] time": the time of the key's last write, which
+                    # Wine renews when it writes an unchanged value again.
+                    key = line.rsplit("] ", 1)[0] + "]"
+                elif key and line and not line.startswith(("#", ";")) and not key.startswith(WINE_DRIVER_KEYS):
+                    state.setdefault("%s %s" % (hive, key), []).append(line)
     return state
 
 
