@@ -2,7 +2,8 @@
 """The Windows program's real window under Wine, driven from outside.
 
 Usage: realwindow.py EXE SCREENSHOTS   (on the X server in $DISPLAY, in the
-                                       Wine prefix $WINEPREFIX, with xdotool)
+                                       Wine prefix $WINEPREFIX with Wine's
+                                       home $HOME, with xdotool and xwd)
 Starts EXE (romachika.exe in the unzipped folder, with only the DLLs beside
 it) as a user does, clicks with the X server's own pointer (xdotool) and reads
 the window from screenshots (xwd) at places and in colours typed from the
@@ -10,8 +11,8 @@ window's design. One whole run: the window opens with its caption and its
 elements' colours in place; Start hides the title and shows digits in the
 strip; a key press moves the answer along the answer row and the strip along
 by one; sixty seconds after Start the results and the rating show; Quit ends
-the program with exit status 0. Nothing is written in the Wine prefix, which
-stands for the rest of the system. Keeps the window's screenshots at the
+the program with exit status 0. Nothing is written in the Wine prefix or in
+Wine's home, which stand for the rest of the system. Keeps the window's screenshots at the
 opening and after the run in SCREENSHOTS as PNG files. Prints one line per
 check and "N passed, N failed".
 """
@@ -126,22 +127,24 @@ def xdotool(*args):
                           env=dict(os.environ, LC_ALL="C.UTF-8")).stdout
 
 
-# Wine itself rewrites its display driver's entry here whenever its desktop
-# starts: the driver's date.
-WINE_DRIVER_KEYS = "[System\\\\CurrentControlSet\\\\Control\\\\Class\\\\"
+# The machine's device and driver database, which Wine's own services fill in
+# and renew (a monitor's properties, the display driver's date) whenever a
+# desktop starts on a display.
+WINE_DEVICE_KEYS = "[System\\\\CurrentControlSet\\\\"
 
 
-def registry_and_files(prefix):
-    """What the Wine prefix holds: its files with size and time, and its registry values by key."""
+def registry_and_files(prefix, home):
+    """What the Wine prefix and Wine's home hold: the files with size and time, the registry values by key."""
     state = {}
-    for d, _, files in os.walk(os.path.join(prefix, "drive_c")):
-        for f in files:
-            path = os.path.join(d, f)
-            try:
-                st = os.lstat(path)
-            except FileNotFoundError:
-                continue
-            state[os.path.relpath(path, prefix)] = (st.st_size, st.st_mtime_ns)
+    for top in (os.path.join(prefix, "drive_c"), home):
+        for d, _, files in os.walk(top):
+            for f in files:
+                path = os.path.join(d, f)
+                try:
+                    st = os.lstat(path)
+                except FileNotFoundError:
+                    continue
+                state[path] = (st.st_size, st.st_mtime_ns)
     for hive in ("system.reg", "user.reg", "userdef.reg"):
         key = None
         with open(os.path.join(prefix, hive), encoding="utf-8", errors="replace") as f:
@@ -150,7 +153,7 @@ def registry_and_files(prefix):
                     # "[name] time": the time of the key's last write, which
                     # Wine renews when it writes an unchanged value again.
                     key = line.rsplit("] ", 1)[0] + "]"
-                elif key and line and not line.startswith(("#", ";")) and not key.startswith(WINE_DRIVER_KEYS):
+                elif key and line and not line.startswith(("#", ";")) and not key.startswith(WINE_DEVICE_KEYS):
                     state.setdefault("%s %s" % (hive, key), []).append(line)
     return state
 
@@ -178,7 +181,7 @@ def main():
     # program off the X server: start from no Wine process at all.
     wineserver("-k")
     wineserver("-w")
-    before = registry_and_files(prefix)
+    before = registry_and_files(prefix, os.environ["HOME"])
     log = open(os.path.join(screenshots, "wine.log"), "w")
     env = dict(os.environ, WINEDEBUG="-all")
     env.pop("WINEPATH", None)
@@ -283,7 +286,7 @@ def main():
         wineserver("-w")
         log.close()
 
-    after_state = registry_and_files(prefix)
+    after_state = registry_and_files(prefix, os.environ["HOME"])
     changed = sorted(k for k in set(before) | set(after_state) if before.get(k) != after_state.get(k))
     check(not changed, "nothing written outside the program's folder%s" % (": " + ", ".join(changed) if changed else ""))
     finish()
