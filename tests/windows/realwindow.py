@@ -136,8 +136,11 @@ WINE_DEVICE_KEYS = "[System\\\\CurrentControlSet\\\\"
 def registry_and_files(prefix, home):
     """What the Wine prefix and Wine's home hold: the files with size and time, the registry values by key."""
     state = {}
+    # Not the caches the libraries under Wine keep there, Mesa's shaders among them.
+    cache = os.environ.get("XDG_CACHE_HOME", os.path.join(home, ".cache"))
     for top in (os.path.join(prefix, "drive_c"), home):
-        for d, _, files in os.walk(top):
+        for d, dirs, files in os.walk(top):
+            dirs[:] = [x for x in dirs if os.path.join(d, x) != cache]
             for f in files:
                 path = os.path.join(d, f)
                 try:
