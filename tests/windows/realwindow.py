@@ -242,7 +242,8 @@ def main():
         check(s.count(TEXT5, is_(DIM_TEXT)) > 20 and s.count(TEXT6, is_(DIM_TEXT)) > 20,
               "the two digits after the pair show, light grey on grey")
         check(s.count(TEXT4, is_(DIM_TEXT)) == 0, "no digit before the current one yet")
-        check(s(*near(TEXT9, -6, 6)) == FORM_BACK, "the result boxes are hidden")
+        check(all(s(*near(place, -6, 6)) == FORM_BACK for place in (TEXT9, TEXT11, TEXT10)),
+              "the result boxes are hidden")
 
         # A key press: its digit moves along the answer row, the strip along by one.
         click(KEYS[5])
