@@ -43,7 +43,7 @@ package: build
 	@cd $(BUILD) && cpack
 
 # The portable Windows zip, $(WINDOWS)/romachika-1.00-win64.zip, and its tests
-# under Wine. The first run on a machine builds Qt for Windows (10 to 20 minutes).
+# under Wine. The first run on a machine builds Qt for Windows (20 to 30 minutes).
 windows:
 	@scripts/build-windows $(WINDOWS)
 
