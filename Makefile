@@ -3,10 +3,11 @@
 
 BUILD    ?= build
 SANITIZE ?= build-sanitize
+WINDOWS  ?= build-windows
 JOBS     ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test test-sanitize bench package clean
+.PHONY: all deps build run test test-sanitize bench package windows test-windows clean
 
 all: build
 
@@ -41,5 +42,13 @@ bench: build
 package: build
 	@cd $(BUILD) && cpack
 
+# The portable Windows zip, $(WINDOWS)/romachika-1.00-win64.zip, and its tests
+# under Wine. The first run on a machine builds Qt for Windows (20 to 30 minutes).
+windows:
+	@scripts/build-windows $(WINDOWS)
+
+test-windows: windows
+	@scripts/test-windows $(WINDOWS)
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE)
+	rm -rf $(BUILD) $(SANITIZE) $(WINDOWS)

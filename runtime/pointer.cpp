@@ -9,6 +9,9 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <X11/Xlib.h>
 #endif
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#endif
 
 namespace {
 
@@ -21,6 +24,7 @@ std::optional<int> sizeFrom(QByteArrayView text)
     return size;
 }
 
+#ifndef Q_OS_WIN
 // The X server's resource text, as the desktop merged it at log-in. Xlib read
 // it when the display was opened, so this costs no round trip.
 QByteArray xResources()
@@ -35,6 +39,7 @@ QByteArray xResources()
 #endif
     return {};
 }
+#endif
 
 bool onX11()
 {
@@ -91,6 +96,21 @@ std::optional<int> pointerSizeSetting(QByteArrayView xcursorSize, QByteArrayView
     return found;
 }
 
+#ifdef Q_OS_WIN
+// Windows keeps the pointer size a user chooses (Settings, Accessibility,
+// Mouse pointer) as CursorBaseSize, in pixels at 96 dpi, that is in logical
+// pixels; without it the system's standard pointer size holds.
+qreal desktopPointerSize(qreal)
+{
+    DWORD chosen = 0;
+    DWORD bytes = sizeof chosen;
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\Cursors", L"CursorBaseSize", RRF_RT_REG_DWORD, nullptr,
+                     &chosen, &bytes) == ERROR_SUCCESS
+        && chosen >= 1 && chosen <= 256)
+        return chosen;
+    return GetSystemMetricsForDpi(SM_CXCURSOR, USER_DEFAULT_SCREEN_DPI);
+}
+#else
 qreal desktopPointerSize(qreal dpr)
 {
     const bool x11 = onX11();
@@ -100,6 +120,7 @@ qreal desktopPointerSize(qreal dpr)
         return kDefaultPointerSize;
     return x11 ? *setting / dpr : *setting;
 }
+#endif
 
 QCursor pointerCursor(const QImage &picture, QPoint hotSpot, qreal dpr)
 {

@@ -30,6 +30,8 @@ std::optional<int> pointerSizeSetting(QByteArrayView xcursorSize, QByteArrayView
 // The desktop's pointer size in logical pixels on a screen of ratio dpr.
 // X11 sizes its pointers in screen (device) pixels; elsewhere the setting is
 // taken as logical. kDefaultPointerSize when the desktop says nothing.
+// On Windows: the size chosen in the system's settings, else the system's
+// standard pointer size.
 qreal desktopPointerSize(qreal dpr);
 
 // The window's pointer: `picture` drawn at the desktop's pointer size for a

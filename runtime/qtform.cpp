@@ -46,11 +46,22 @@ QColor readableTextOn(const QColor &back)
 
 namespace {
 
-// Where the named face is missing (it is on no Linux desktop), the metric-
-// compatible IPA P Gothic stands in; font fallback covers any glyph it lacks.
+// The named face first, under its Japanese and its English name; where it is
+// missing, the first of the stand-ins the system has. Font fallback covers any
+// glyph the chosen face lacks.
 QStringList fontFamilies(const char *face)
 {
+#ifdef Q_OS_WIN
+    // MS PGothic comes with Windows' Japanese fonts. Without them: MS UI
+    // Gothic (the same design) and Meiryo UI where only the face is missing,
+    // then Yu Gothic UI, which every Windows 10 and 11 has.
+    return {QString::fromUtf8(face), QStringLiteral("MS PGothic"), QStringLiteral("MS UI Gothic"),
+            QStringLiteral("Meiryo UI"), QStringLiteral("Yu Gothic UI")};
+#else
+    // No Linux desktop has the named face: the metric-compatible IPA P Gothic
+    // stands in.
     return {QString::fromUtf8(face), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")};
+#endif
 }
 
 QFont fontFor(const QStringList &families, FontDesc desc)

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <cmath>
 #include <map>
+#include <span>
 
 using namespace Form1;
 
@@ -430,7 +431,16 @@ void AppearanceTest::textIsReadable_data()
     QTest::addColumn<int>("element");
     QTest::addColumn<int>("index");
     QTest::addColumn<QColor>("back");  // where the design fixes it in this phase
-    const Desktop desktops[] = {{"light", light_}, {"dark", darkPalette()}, {"high contrast", highContrastPalette()}};
+    const Desktop all[] = {{"light", light_}, {"dark", darkPalette()}, {"high contrast", highContrastPalette()}};
+#ifdef Q_OS_WIN
+    // Windows gives the program its system palette alone: Qt 6.4 keeps it in
+    // dark mode too, and the windowsvista style draws text boxes and buttons
+    // from the system's theme, which follows a high-contrast theme by itself.
+    // A palette that the program would set on its own is no Windows desktop.
+    const std::span<const Desktop> desktops(all, 1);
+#else
+    const std::span<const Desktop> desktops(all);
+#endif
     const QColor white(255, 255, 255), lightCyan(128, 255, 255), lightYellow(255, 255, 128), magenta(255, 0, 255);
     // Each phase; after a run, each colour of the calculations box and of the
     // errors box, and each rating message. The result boxes open white but
@@ -536,6 +546,9 @@ void AppearanceTest::textIsReadable()
 
 void AppearanceTest::textStaysReadableWhenTheDesktopTurnsDark()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps the program's palette light when the desktop turns dark (see textIsReadable_data)");
+#endif
     QApplication::setPalette(light_);
     Rig rig;
     rig.run(0, 0);

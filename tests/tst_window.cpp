@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFileInfo>
 #include <QLabel>
@@ -16,12 +17,14 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 using namespace Form1;
@@ -119,6 +122,14 @@ QList<QScreen *> offscreenScreens()
     return screens.size() == 5 && screens[0]->devicePixelRatio() == 1.0 && screens[4]->logicalDotsPerInchY() == 120;
 }
 
+// Built for Windows, the suite runs on Windows' own platform with its one
+// screen; the rows on other screens are left out there.
+#ifdef Q_OS_WIN
+constexpr bool kOffscreenScreens = false;
+#else
+constexpr bool kOffscreenScreens = true;
+#endif
+
 const char *const kNeedsScreens = "needs the screens of tests/offscreen-screens.json: "
                                   "QT_QPA_PLATFORM=offscreen:configfile=tests/offscreen-screens.json";
 
@@ -205,6 +216,8 @@ void WindowTest::fonts_data()
     QTest::addRow("start 15.75 pt bold") << int(Command1) << 21 << true << 0;
     QTest::addRow("quit 12 pt bold") << int(Command2) << 16 << true << 0;
     QTest::addRow("notice 11.25 pt") << int(Label5) << 15 << false << 0;
+    if (!kOffscreenScreens)
+        return;
     // Sizes are pixel heights at 96 dpi, whatever the screen reports: texts
     // keep fitting their boxes, whose sizes are pixels too.
     QTest::addRow("notice on a screen of 120 dpi") << int(Label5) << 15 << false << 4;
@@ -217,15 +230,26 @@ void WindowTest::fonts()
     QFETCH(int, pixels);
     QFETCH(bool, bold);
     QFETCH(int, screen);
-    QVERIFY2(haveOffscreenScreens(), kNeedsScreens);
     Shown s;
-    if (screen > 0)
+    if (screen > 0) {
+        QVERIFY2(haveOffscreenScreens(), kNeedsScreens);
         QVERIFY(moveTo(s.window, offscreenScreens()[screen]));
+    }
     const QWidget *w = s.widget({element, element == Label1 ? 5 : -1});
     const QFontInfo info(w->font());
     QCOMPARE(info.pixelSize(), pixels);
     QCOMPARE(info.bold(), bold);
-    QVERIFY2(QStringList({"ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic"}).contains(info.family()), qPrintable(info.family()));
+    // The named face where the system has it, else the first stand-in it has.
+#ifdef Q_OS_WIN
+    const QStringList order{"ＭＳ Ｐゴシック", "MS PGothic", "MS UI Gothic", "Meiryo UI", "Yu Gothic UI"};
+#else
+    const QStringList order{"ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic"};
+#endif
+    const QStringList present = QFontDatabase::families();
+    const auto used = std::ranges::find_if(order, [&present](const QString &f) { return present.contains(f); });
+    QVERIFY2(used != order.end(), qPrintable(QStringLiteral("none of %1 is installed").arg(order.join(u','))));
+    QCOMPARE(info.family(), *used);
+    qInfo("face: %s", qPrintable(info.family()));
     const QFontMetrics metrics(w->font());
     for (char32_t c : {U'ロ', U'マ', U'正', U'回', U'／', U'５', U'・'})
         QVERIFY(metrics.inFontUcs4(c));
@@ -287,44 +311,94 @@ void WindowTest::focusChain()
     QCOMPARE(s.window->focusWidget(), s.widget(Command2));
 }
 
+namespace {
+
+// The desktop's pointer size set to `value` (empty: none) while the object
+// lives; the setting found before is put back afterwards.
+#ifdef Q_OS_WIN
+// Windows keeps the size chosen under Accessibility, Mouse pointer in the
+// user's registry. A number is stored as the DWORD Windows writes; anything
+// else as a string.
+class PointerSizeSetting {
+public:
+    explicit PointerSizeSetting(const QByteArray &value)
+    {
+        bool number = false;
+        const int size = value.toInt(&number);
+        if (value.isEmpty())
+            cursors_.remove(kName);
+        else
+            cursors_.setValue(kName, number ? QVariant(size) : QVariant(QString::fromLatin1(value)));
+        cursors_.sync();
+    }
+    ~PointerSizeSetting()
+    {
+        if (saved_.isValid())
+            cursors_.setValue(kName, saved_);
+        else
+            cursors_.remove(kName);
+    }
+
+    static constexpr const char *kName = "CursorBaseSize";
+
+private:
+    QSettings cursors_{QStringLiteral("HKEY_CURRENT_USER\\Control Panel\\Cursors"), QSettings::NativeFormat};
+    const QVariant saved_ = cursors_.value(kName);
+};
+#else
+// X11 and Wayland desktops hand the size to programs in XCURSOR_SIZE.
+class PointerSizeSetting : public ScopedEnv {
+public:
+    explicit PointerSizeSetting(const QByteArray &value) : ScopedEnv(kName, value) {}
+
+    static constexpr const char *kName = "XCURSOR_SIZE";
+};
+#endif
+
+} // namespace
+
 void WindowTest::pointers_data()
 {
-    QTest::addColumn<QByteArray>("xcursorSize");  // empty: unset
-    QTest::addColumn<int>("screen");              // of offscreenScreens()
+    QTest::addColumn<QByteArray>("setting");  // empty: none
+    QTest::addColumn<int>("screen");          // of offscreenScreens()
     QTest::addColumn<double>("dpr");
-    QTest::addColumn<QSize>("pixels");            // device pixels
-    QTest::addColumn<QPoint>("hotSpot");          // logical pixels
+    QTest::addColumn<QSize>("pixels");        // device pixels
+    QTest::addColumn<QPoint>("hotSpot");      // logical pixels
+    const char *name = PointerSizeSetting::kName;
     // The 144 x 139 picture with its larger side at the pointer size, the hot
     // spot on the fingertip (picture pixel 51, 37) scaled with it. Off X11 a
     // pointer size counts in logical pixels, and the hot spot, in logical
     // pixels, stays on the fingertip at every scale.
     QTest::addRow("no size set: 32 px") << QByteArray() << 0 << 1.0 << QSize(32, 31) << QPoint(11, 8);
-    QTest::addRow("XCURSOR_SIZE 24") << QByteArray("24") << 0 << 1.0 << QSize(24, 23) << QPoint(8, 6);
-    QTest::addRow("XCURSOR_SIZE 48") << QByteArray("48") << 0 << 1.0 << QSize(48, 46) << QPoint(17, 12);
-    QTest::addRow("XCURSOR_SIZE unusable: 32 px") << QByteArray("huge") << 0 << 1.0 << QSize(32, 31) << QPoint(11, 8);
+    QTest::addRow("%s 24", name) << QByteArray("24") << 0 << 1.0 << QSize(24, 23) << QPoint(8, 6);
+    QTest::addRow("%s 48", name) << QByteArray("48") << 0 << 1.0 << QSize(48, 46) << QPoint(17, 12);
+    QTest::addRow("%s unusable: 32 px", name) << QByteArray("huge") << 0 << 1.0 << QSize(32, 31) << QPoint(11, 8);
+    if (!kOffscreenScreens)
+        return;
     QTest::addRow("moved to scale 2 set by Qt, as on Windows") << QByteArray() << 1 << 2.0 << QSize(64, 62) << QPoint(11, 8);
     QTest::addRow("moved to scale 2 of the platform, as on Wayland") << QByteArray() << 2 << 2.0 << QSize(64, 62)
                                                                       << QPoint(11, 8);
     QTest::addRow("moved to scale 1.5") << QByteArray() << 3 << 1.5 << QSize(48, 46) << QPoint(11, 8);
-    QTest::addRow("XCURSOR_SIZE 48, moved to scale 2") << QByteArray("48") << 2 << 2.0 << QSize(96, 93) << QPoint(17, 12);
+    QTest::addRow("%s 48, moved to scale 2", name) << QByteArray("48") << 2 << 2.0 << QSize(96, 93) << QPoint(17, 12);
 }
 
 // The window's pointer as Qt shows it, drawn anew for each screen the window
 // moves to.
 void WindowTest::pointers()
 {
-    QFETCH(QByteArray, xcursorSize);
+    QFETCH(QByteArray, setting);
     QFETCH(int, screen);
     QFETCH(double, dpr);
     QFETCH(QSize, pixels);
     QFETCH(QPoint, hotSpot);
-    QVERIFY2(haveOffscreenScreens(), kNeedsScreens);
-    const QList<QScreen *> screens = offscreenScreens();
-    const ScopedEnv size("XCURSOR_SIZE", xcursorSize);
+    const PointerSizeSetting size(setting);
     Shown s;
-    QCOMPARE(s.window->screen(), screens[0]);
-    if (screen > 0)
+    const QList<QScreen *> screens = offscreenScreens();
+    if (screen > 0) {
+        QVERIFY2(haveOffscreenScreens(), kNeedsScreens);
+        QCOMPARE(s.window->screen(), screens[0]);
         QVERIFY2(moveTo(s.window, screens[screen]), qPrintable(screens[screen]->name()));
+    }
     QCOMPARE(s.window->devicePixelRatio(), dpr);
 
     const QCursor pointer = s.window->cursor();

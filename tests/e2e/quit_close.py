@@ -76,12 +76,12 @@ def run(dpy, pixel, program, phase, how):
         name = window.get_full_property(dpy.intern_atom("_NET_WM_NAME"), X.AnyPropertyType)
         if name is None or name.value.decode("utf-8") != CAPTION:
             return fail("caption %r" % (name and name.value))
-        if not wait_until(lambda: pixel(window, IN_TITLE) == TITLE_BACK):
+        if not wait_until(lambda: pixel(window, IN_TITLE) == TITLE_BACK, SETTLE_S):
             return fail("the opened window is not drawn: %s in the title" % (pixel(window, IN_TITLE),))
         first = []
         if phase == "during a run":
             click(window, START)
-            if not wait_until(lambda: pixel(window, IN_TITLE) == FORM_BACK):
+            if not wait_until(lambda: pixel(window, IN_TITLE) == FORM_BACK, SETTLE_S):
                 return fail("Start does not hide the title")
             # The press arms the advance, 100 ms ahead; Quit or the close request
             # follows at once, so both timers are armed when it arrives.

@@ -14,10 +14,11 @@ Prints the measured delays; exits non-zero on the first failed check.
 
 import os
 import statistics
-import struct
 import subprocess
 import sys
 import time
+
+from screen import Screenshot
 
 try:
     from pyatspi import DESKTOP_COORDS, STATE_SHOWING, Registry
@@ -121,26 +122,7 @@ def find_app(name, timeout=20.0):
 
 def screenshot():
     """The root window's pixels, from xwd: a function (x, y) -> (r, g, b)."""
-    data = subprocess.run(["xwd", "-root", "-silent"], check=True, capture_output=True).stdout
-    h = struct.unpack(">25I", data[:100])
-    header_size = h[0]
-    byte_order, bits_per_pixel, bytes_per_line = h[7], h[11], h[12]
-    red_mask, green_mask, blue_mask, ncolors = h[14], h[15], h[16], h[19]
-    if bits_per_pixel not in (24, 32):
-        raise SystemExit("unexpected xwd pixel size %d" % bits_per_pixel)
-    pixels = data[header_size + 12 * ncolors:]
-    size = bits_per_pixel // 8
-    order = "little" if byte_order == 0 else "big"
-
-    def shift(mask):
-        return (mask & -mask).bit_length() - 1
-
-    def pixel(x, y):
-        start = y * bytes_per_line + x * size
-        v = int.from_bytes(pixels[start:start + size], order)
-        return ((v & red_mask) >> shift(red_mask), (v & green_mask) >> shift(green_mask),
-                (v & blue_mask) >> shift(blue_mask))
-    return pixel
+    return Screenshot("-root")
 
 
 def background(window, shot, key):
