@@ -18,6 +18,7 @@ import subprocess
 import sys
 import time
 
+from design import LIGHT_CYAN, LIGHT_YELLOW, MAGENTA, RATING_BACK, TITLE_BACK, WHITE
 from screen import Screenshot
 
 try:
@@ -40,14 +41,6 @@ RANK_B = ("Ｂランクです。だんだん鉄道が近づいてきました。
           "紙と鉛筆での練習も忘れずに！紙で６０回くらいなら何とかなるかも？")
 RANK_C = "Ｃランクです。まだまだ練習が必要なようです。目標に向かって頑張ってください。"
 WARNING = "間違いが多すぎます。スピードも大切ですがもう少し慎重に計算しましょう。"
-
-WHITE = (255, 255, 255)
-LIGHT_CYAN = (128, 255, 255)
-LIGHT_YELLOW = (255, 255, 128)
-MAGENTA = (255, 0, 255)
-TITLE_BACK = (255, 224, 192)
-RATING_BACK = (224, 224, 224)
-
 
 
 def check(condition, what, quiet=False):

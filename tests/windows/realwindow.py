@@ -27,7 +27,7 @@ import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from screen import Screenshot  # noqa: E402
-from design import CAPTION, FORM_BACK, TITLE_BACK  # noqa: E402
+from design import CAPTION, FORM_BACK, LIGHT_YELLOW, MAGENTA, RATING_BACK, TITLE_BACK, WHITE  # noqa: E402
 from waiting import wait_until  # noqa: E402
 
 CLIENT = (7365, 8475)
@@ -63,10 +63,6 @@ TITLE_TEXT = (0, 192, 0)
 DIM_BACK = (128, 128, 128)
 DIM_TEXT = (192, 192, 192)
 KEY_BACK = (192, 255, 192)
-RATING_BACK = (224, 224, 224)
-WHITE = (255, 255, 255)
-LIGHT_YELLOW = (255, 255, 128)
-MAGENTA = (255, 0, 255)
 
 
 def px(twips):
