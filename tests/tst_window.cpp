@@ -372,6 +372,8 @@ void WindowTest::pointers_data()
     QTest::addRow("no size set: 32 px") << QByteArray() << 0 << 1.0 << QSize(32, 31) << QPoint(11, 8);
     QTest::addRow("%s 24", name) << QByteArray("24") << 0 << 1.0 << QSize(24, 23) << QPoint(8, 6);
     QTest::addRow("%s 48", name) << QByteArray("48") << 0 << 1.0 << QSize(48, 46) << QPoint(17, 12);
+    QTest::addRow("%s 256, the largest", name) << QByteArray("256") << 0 << 1.0 << QSize(256, 247) << QPoint(91, 66);
+    QTest::addRow("%s 0: 32 px", name) << QByteArray("0") << 0 << 1.0 << QSize(32, 31) << QPoint(11, 8);
     QTest::addRow("%s unusable: 32 px", name) << QByteArray("huge") << 0 << 1.0 << QSize(32, 31) << QPoint(11, 8);
     if (!kOffscreenScreens)
         return;
