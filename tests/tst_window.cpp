@@ -369,9 +369,20 @@ void WindowTest::pointers_data()
     // spot on the fingertip (picture pixel 51, 37) scaled with it. Off X11 a
     // pointer size counts in logical pixels, and the hot spot, in logical
     // pixels, stays on the fingertip at every scale.
+#ifdef Q_OS_WIN
+    // The Windows suite runs these two once more on a display at 150 %
+    // (tests/windows: tst_window_pointers_150), and only there.
+    if (QGuiApplication::primaryScreen()->devicePixelRatio() == 1.5) {
+        QTest::addRow("no size set, at 150 %%") << QByteArray() << 0 << 1.5 << QSize(48, 46) << QPoint(11, 8);
+        QTest::addRow("%s 24, at 150 %%", name) << QByteArray("24") << 0 << 1.5 << QSize(36, 35) << QPoint(8, 6);
+        return;
+    }
+#endif
     QTest::addRow("no size set: 32 px") << QByteArray() << 0 << 1.0 << QSize(32, 31) << QPoint(11, 8);
     QTest::addRow("%s 24", name) << QByteArray("24") << 0 << 1.0 << QSize(24, 23) << QPoint(8, 6);
     QTest::addRow("%s 48", name) << QByteArray("48") << 0 << 1.0 << QSize(48, 46) << QPoint(17, 12);
+    QTest::addRow("%s 256, the largest", name) << QByteArray("256") << 0 << 1.0 << QSize(256, 247) << QPoint(91, 66);
+    QTest::addRow("%s 0: 32 px", name) << QByteArray("0") << 0 << 1.0 << QSize(32, 31) << QPoint(11, 8);
     QTest::addRow("%s unusable: 32 px", name) << QByteArray("huge") << 0 << 1.0 << QSize(32, 31) << QPoint(11, 8);
     if (!kOffscreenScreens)
         return;
