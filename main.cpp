@@ -6,6 +6,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     setIdentity(app);
+    setLook(app);
     Program program;
     program.show();
     return app.exec();

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTest>
 #include <cmath>
@@ -178,6 +179,16 @@ struct Rig {
         QCoreApplication::processEvents();
         return form.window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
+    // The window as its screen shows it. shot() repaints the window into an
+    // image of its own, where the Windows style draws a text box's themed
+    // frame through a buffer that Wine 10 fills with the frame's corners only;
+    // the window's own surface has the whole frame.
+    QImage onScreen() const
+    {
+        QCoreApplication::processEvents();
+        QWidget *window = form.window();
+        return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
 };
 
 // Every element that shows text, with the member index of each key.
@@ -289,6 +300,7 @@ private:
 
 void AppearanceTest::initTestCase()
 {
+    setLook(*qApp);
     light_ = QApplication::palette();
     QVERIFY(luminance(light_.color(QPalette::Base).rgb()) > luminance(light_.color(QPalette::Text).rgb()));
 }
@@ -403,9 +415,11 @@ void AppearanceTest::elements()
     // is the standard one: the outermost pixels differ from its background.
     if (box) {
         const QRect g = w->geometry();
+        const QImage surface = rig.onScreen();
+        QCOMPARE(surface.size(), shot.size());
         for (QPoint edge : {QPoint(g.center().x(), g.top()), QPoint(g.center().x(), g.bottom()),
                             QPoint(g.left(), g.center().y()), QPoint(g.right(), g.center().y())})
-            QVERIFY2(QColor(shot.pixel(edge)) != QColor(seen.back), "no border drawn");
+            QVERIFY2(QColor(surface.pixel(edge)) != QColor(seen.back), "no border drawn");
         const QRect area = textArea(w);
         const QList<Line> lines = linesIn(shot.copy(area));
         const int above = lines.first().top, below = area.height() - 1 - lines.last().bottom;

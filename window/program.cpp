@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStyleFactory>
 #include <QTranslator>
 
 void setIdentity(QApplication &app)
@@ -18,6 +19,20 @@ void setIdentity(QApplication &app)
     // The program speaks Japanese whatever the desktop's language, so the file
     // is named, not looked up by the system's locale.
     installQtTranslation(app, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
+void setLook([[maybe_unused]] QApplication &app)
+{
+#ifdef Q_OS_WIN
+    // The form's colours are those of Windows' standard controls: text boxes
+    // opaque in their own colour or the window colour, each in a frame. On
+    // Windows 11, Qt 6.7 and later choose a style of their own, whose white
+    // boxes are translucent (light grey on this form's grey) and whose grey
+    // boxes show no frame. windowsvista is the style Qt chooses on Windows 10,
+    // and on 11 before 6.7.
+    if (QStyle *style = QStyleFactory::create(QStringLiteral("windowsvista")))
+        app.setStyle(style);
+#endif
 }
 
 bool installQtTranslation(QCoreApplication &app, const QString &folder)

@@ -13,6 +13,10 @@ class QString;
 // Japanese where Qt's translations are installed.
 void setIdentity(QApplication &app);
 
+// Draws the form's controls alike on every version of Windows, with Qt's
+// windowsvista style. Elsewhere the platform's style stays.
+void setLook(QApplication &app);
+
 // Installs Qt's Japanese translation (qtbase_ja.qm) from `folder` on `app`,
 // so that what Qt itself shows, such as a text box's context menu, reads in
 // Japanese. Returns false, changing nothing and showing nothing, where the

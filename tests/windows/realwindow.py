@@ -124,8 +124,9 @@ def xdotool(*args):
 
 # The machine's device and driver database, which Wine's own services fill in
 # and renew (a monitor's properties, the display driver's date) whenever a
-# desktop starts on a display.
-WINE_DEVICE_KEYS = "[System\\\\CurrentControlSet\\\\"
+# desktop starts on a display. Older Wine stores it under CurrentControlSet,
+# newer Wine (10) under ControlSet001, which CurrentControlSet links to.
+WINE_DEVICE_KEYS = ("[System\\\\CurrentControlSet\\\\", "[System\\\\ControlSet001\\\\")
 
 
 def registry_and_files(prefix, home):
@@ -223,6 +224,9 @@ def main():
             check(s.count(place, lambda p: p != DIM_BACK) == 0, "%s empty, grey" % name)
         for name, place in (("Text9", TEXT9), ("Text10", TEXT10)):
             check(s(*near(place, -6, 6)) == WHITE, "%s white" % name)
+        # Windows' window colour, white unless the user changed it.
+        for name, place in (("Text1", TEXT1), ("Text2", TEXT2), ("Text3", TEXT3), ("Text11", TEXT11)):
+            check(s(*near(place, -6, 6)) == WHITE, "%s in the window colour (white)" % name)
         for digit, place in KEYS.items():
             check(s(*near(place, 3, 3)) == KEY_BACK and s.count(place, dark) > 20,
                   "key %d light green with its digit" % digit)
