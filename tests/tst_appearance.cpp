@@ -447,9 +447,9 @@ void AppearanceTest::textIsReadable_data()
     QTest::addColumn<QColor>("back");  // where the design fixes it in this phase
     const Desktop all[] = {{"light", light_}, {"dark", darkPalette()}, {"high contrast", highContrastPalette()}};
 #ifdef Q_OS_WIN
-    // Windows gives the program its system palette alone: Qt 6.4 keeps it in
-    // dark mode too, and the windowsvista style draws text boxes and buttons
-    // from the system's theme, which follows a high-contrast theme by itself.
+    // Windows gives the program its system palette alone: with the
+    // windowsvista style Qt keeps it light in dark mode too, and the style
+    // draws text boxes and buttons from the system's theme, which follows a high-contrast theme by itself.
     // A palette that the program would set on its own is no Windows desktop.
     const std::span<const Desktop> desktops(all, 1);
 #else
