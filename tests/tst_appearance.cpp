@@ -449,7 +449,8 @@ void AppearanceTest::textIsReadable_data()
 #ifdef Q_OS_WIN
     // Windows gives the program its system palette alone: with the
     // windowsvista style Qt keeps it light in dark mode too, and the style
-    // draws text boxes and buttons from the system's theme, which follows a high-contrast theme by itself.
+    // draws text boxes and buttons from the system's theme, which follows a
+    // high-contrast theme by itself.
     // A palette that the program would set on its own is no Windows desktop.
     const std::span<const Desktop> desktops(all, 1);
 #else
