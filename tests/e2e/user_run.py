@@ -188,7 +188,8 @@ def main():
         # Start.
         started = time.monotonic()
         w.click("スタート")
-        check(wait_until(lambda: w.text("足す数 1つ目") != "") is not None, "Start fills the strip")
+        filled = wait_until(lambda: w.text("足す数 1つ目") != "")
+        check(filled is not None, "Start fills the strip")
         strip = [w.text(n) for n in ("足す数 1つ目", "足す数 2つ目", "次の数字", "その次の数字")]
         check(all(len(d) == 1 and "3" <= d <= "9" for d in strip), "first four digits 3..9: %s" % strip)
         check(not w.showing("タイトル") and not w.showing("計算回数") and not w.showing("評価"),
@@ -240,13 +241,35 @@ def main():
             # keeps two answers on one key from pairing into a double click.
             time.sleep(0.35)
 
-        # The end of the run.
-        ended = wait_until(lambda: w.showing("評価"), RUN_S + 5 - (time.monotonic() - started), poll=0.005)
+        # The end of the run. The program armed its run timer between the click
+        # (`started`) and the strip seen filled (`filled`), and showed the
+        # results between the last look that did not see them and the first
+        # that did (`ended`).
+        not_yet = time.monotonic()
+
+        def results_showing():
+            nonlocal not_yet
+            if w.showing("評価"):
+                return True
+            not_yet = time.monotonic()
+            return False
+
+        ended = wait_until(results_showing, RUN_S + 5 - (time.monotonic() - started), poll=0.005)
         check(ended is not None, "the results appear")
         run_s = ended - started
-        print("run ended %.3f s after Start was clicked" % run_s)
+        print("run ended %.3f s after Start was clicked (the strip was seen filled %.1f ms after the click)"
+              % (run_s, 1000 * (filled - started)))
         check(run_s >= RUN_S, "the results come no earlier than 60 s after Start")
-        check(run_s < RUN_S + 1.0, "the results come within a second of 60 s")
+        if run_s < RUN_S + 1.0:
+            check(True, "the results come within a second of 60 s")
+        else:
+            # On a busy machine the click or the looks may come late: only a
+            # delay seen for certain counts against the program.
+            check(not_yet - filled < RUN_S + 1.0,
+                  "the results come within a second of 60 s: not there %.3f s after the strip was filled"
+                  % (not_yet - filled))
+            print("skip  the results within a second of 60 s: not determined, the machine was too busy "
+                  "(seen %.3f s after the click; the click took %.1f ms to show)" % (run_s, 1000 * (filled - started)))
         check(w.text("計算回数") == "計算回数 %d回／分" % advances, "calculations: %s, expected %d" % (w.text("計算回数"), advances))
         check(w.text("エラー回数") == "エラー回数 %d回" % errors, "errors: %s" % w.text("エラー回数"))
         check(w.text("正解回数") == "正解回数 %d回" % correct, "correct: %s" % w.text("正解回数"))

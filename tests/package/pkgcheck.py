@@ -7,7 +7,9 @@ Debian and the software centres use.
                                         the note on the developer's other form
     pkgcheck.py metainfo-relaxed FILE   appstream-util validate-relax passes
     pkgcheck.py lintian BUILD_DIR       a package built now: lintian reports no tag
-    pkgcheck.py contents BUILD_DIR      a package built now: its files, fields and names
+    pkgcheck.py contents BUILD_DIR      a package built now: its files, fields and names, and
+                                        no RUNPATH or RPATH in its program
+    pkgcheck.py runpath FILE...         no empty entry in the programs' RUNPATH or RPATH
 
 Exits 0 on success, 1 on a fault, and 77 with one line when a tool is missing.
 """
@@ -141,6 +143,30 @@ def lintian(build_dir):
         fault(f"lintian: exit {status}, {len(tags)} tags")
 
 
+def library_paths(path):
+    """The RUNPATH and RPATH entries of an ELF file, as (tag, value) pairs."""
+    require("readelf", "binutils")
+    status, output = run("readelf", "-d", "-W", str(path))
+    if status != 0:
+        fault(f"readelf -d {path}: exit {status}: {output.strip()}")
+        return []
+    return re.findall(r"\((RUNPATH|RPATH)\)\s+Library (?:runpath|rpath): \[(.*)\]", output)
+
+
+def runpath(*paths):
+    # The loader takes an empty entry for the current folder: a program started
+    # from a folder holding a library of the same name would load that one.
+    for path in paths:
+        entries = library_paths(path)
+        for tag, value in entries:
+            if "" in value.split(":"):
+                fault(f"{path}: {tag} [{value}] has an empty entry")
+            else:
+                print(f"ok    {path}: {tag} [{value}]")
+        if not entries:
+            print(f"ok    {path}: no RUNPATH or RPATH")
+
+
 def png_size(data):
     if data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR":
         return None
@@ -168,6 +194,10 @@ def contents(build_dir):
         subprocess.run(["dpkg-deb", "-x", str(deb), str(root)], check=True)
         check_names(root)
         check_docs(root)
+        # Debian's programs find their libraries in the system's folders;
+        # a RUNPATH would be searched first.
+        for tag, value in library_paths(root / "usr/bin/romachika"):
+            fault(f"usr/bin/romachika has {tag} [{value}]")
 
 
 def check_listing(deb):
@@ -265,10 +295,11 @@ def main():
         "metainfo-relaxed": metainfo_relaxed,
         "lintian": lintian,
         "contents": contents,
+        "runpath": runpath,
     }
-    if len(sys.argv) != 3 or sys.argv[1] not in checks:
+    if len(sys.argv) < 3 or sys.argv[1] not in checks or (len(sys.argv) > 3 and sys.argv[1] != "runpath"):
         sys.exit(__doc__)
-    checks[sys.argv[1]](sys.argv[2])
+    checks[sys.argv[1]](*sys.argv[2:])
     if faults:
         sys.exit(1)
 
