@@ -1,9 +1,13 @@
 // The runtime's number texts, random source and pointer drawing.
+#include "runtime/identity.h"
 #include "runtime/numtext.h"
 #include "runtime/qtform.h"
 #include "runtime/pointer.h"
 #include "runtime/random.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cstdint>
@@ -54,6 +58,8 @@ private slots:
     void pointerDrawnAtPointerSize();
     void pointerSizeSetting_data();
     void pointerSizeSetting();
+    void desktopFileNameFollowsTheInstalledEntry_data();
+    void desktopFileNameFollowsTheInstalledEntry();
 };
 
 void RuntimeTest::numberTexts_data()
@@ -264,6 +270,52 @@ void RuntimeTest::pointerSizeSetting()
     QCOMPARE(size.has_value(), expected != 0);
     if (size)
         QCOMPARE(*size, expected);
+}
+
+void RuntimeTest::desktopFileNameFollowsTheInstalledEntry_data()
+{
+    QTest::addColumn<QString>("userEntry");    // under XDG_DATA_HOME/applications
+    QTest::addColumn<QString>("systemEntry");  // under the second folder of XDG_DATA_DIRS
+    QTest::addColumn<QString>("expected");
+    const QString id = QStringLiteral("com.example.quelbrin.romachika");
+    const QString name = QStringLiteral("ロマチカ");
+    QTest::newRow("no entry (build tree)") << QString() << QString() << name;
+    QTest::newRow("installed for the user") << id << QString() << id;
+    QTest::newRow("installed for the system") << QString() << id << id;
+    QTest::newRow("only another program's entry") << QStringLiteral("com.example.quelbrin.other") << QString() << name;
+    QTest::newRow("an entry of the name only") << name << QString() << name;
+}
+
+void RuntimeTest::desktopFileNameFollowsTheInstalledEntry()
+{
+    QFETCH(QString, userEntry);
+    QFETCH(QString, systemEntry);
+    QFETCH(QString, expected);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString home = tmp.filePath(QStringLiteral("home")), empty = tmp.filePath(QStringLiteral("empty")),
+                  system = tmp.filePath(QStringLiteral("system"));
+    for (const QString &folder : {home, empty, system})
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/applications")));
+    auto place = [](const QString &folder, const QString &entry) {
+        QFile file(folder + QStringLiteral("/applications/") + entry + QStringLiteral(".desktop"));
+        return entry.isEmpty()
+            || (file.open(QIODevice::WriteOnly)
+                && file.write("[Desktop Entry]\nType=Application\nName=ロマチカ\nExec=romachika\n") > 0);
+    };
+    QVERIFY(place(home, userEntry));
+    QVERIFY(place(system, systemEntry));
+    const QByteArray oldHome = qgetenv("XDG_DATA_HOME"), oldDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(empty + u':' + system));
+    const QString found = desktopFileName(QStringLiteral("com.example.quelbrin.romachika"), QStringLiteral("ロマチカ"));
+    for (auto [variable, old] : {std::pair{"XDG_DATA_HOME", oldHome}, std::pair{"XDG_DATA_DIRS", oldDirs}}) {
+        if (old.isEmpty())
+            qunsetenv(variable);
+        else
+            qputenv(variable, old);
+    }
+    QCOMPARE(found, expected);
 }
 
 QTEST_APPLESS_MAIN(RuntimeTest)

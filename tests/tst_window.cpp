@@ -7,6 +7,8 @@
 #include <QAccessible>
 #include <QElapsedTimer>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFileInfo>
@@ -171,12 +173,19 @@ private slots:
     void quitOrCloseEndsTheProgram();
 };
 
-// The name and version the program reports, and the desktop file name by
-// which a desktop matches its window to the installed menu entry. The window
-// sets no icon of its own: the platform's default shows.
+// The name and version the program reports, and, with the desktop entry
+// installed, the desktop file name by which a desktop matches its window to
+// the entry. The window sets no icon of its own: the platform's default shows.
 void WindowTest::identity()
 {
     const QLocale locale;
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    QVERIFY(QDir(data.path()).mkpath(QStringLiteral("applications")));
+    QFile entry(data.filePath(QStringLiteral("applications/com.example.quelbrin.romachika.desktop")));
+    QVERIFY(entry.open(QIODevice::WriteOnly) && entry.write("[Desktop Entry]\nType=Application\nName=ロマチカ\n") > 0);
+    entry.close();
+    const ScopedEnv dataHome("XDG_DATA_HOME", QFile::encodeName(data.path()));
     setIdentity(*qApp);
     const QString name = QApplication::applicationName();
     const QString version = QApplication::applicationVersion();

@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "form1.h"
+#include "runtime/identity.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,7 +15,7 @@ void setIdentity(QApplication &app)
 {
     app.setApplicationName(QStringLiteral("ロマチカ"));
     app.setApplicationVersion(QStringLiteral("1.00"));
-    app.setDesktopFileName(QStringLiteral("com.example.quelbrin.romachika"));
+    app.setDesktopFileName(desktopFileName(QStringLiteral("com.example.quelbrin.romachika"), QStringLiteral("ロマチカ")));
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     // The program speaks Japanese whatever the desktop's language, so the file
     // is named, not looked up by the system's locale.
@@ -60,6 +61,14 @@ void bindEvents(Forms &form, Drill &drill)
 void Command2_Click(Forms &form)
 {
     form.end();
+}
+
+void Program::show()
+{
+    // Qt makes an X11 window's class of the application name, and desktops
+    // read the class as Latin-1.
+    setWindowClass(form_.window(), "romachika");
+    form_.show();
 }
 
 Program::Program()

@@ -34,7 +34,7 @@ void Command2_Click(Forms &form);
 class Program {
 public:
     Program();
-    void show() { form_.show(); }
+    void show();
     QtForm &form() { return form_; }
     const DrillState &state() const { return state_; }
 

@@ -76,6 +76,12 @@ def run(dpy, pixel, program, phase, how):
         name = window.get_full_property(dpy.intern_atom("_NET_WM_NAME"), X.AnyPropertyType)
         if name is None or name.value.decode("utf-8") != CAPTION:
             return fail("caption %r" % (name and name.value))
+        # Desktops read the class as Latin-1 and show it where no desktop entry
+        # names the program: ASCII only, and the instance the desktop entry's
+        # StartupWMClass names.
+        wm_class = window.get_full_property(dpy.intern_atom("WM_CLASS"), X.AnyPropertyType)
+        if wm_class is None or bytes(wm_class.value) != b"romachika\0romachika\0":
+            return fail("WM_CLASS %r, not romachika, romachika" % (wm_class and bytes(wm_class.value)))
         if not wait_until(lambda: pixel(window, IN_TITLE) == TITLE_BACK, SETTLE_S):
             return fail("the opened window is not drawn: %s in the title" % (pixel(window, IN_TITLE),))
         first = []

@@ -5,12 +5,15 @@ no X server at all (XWayland off, DISPLAY unset), as seen from outside.
 Usage: wayland.py PROGRAM
 
 Cases:
-- opened: the window shows with its caption, the application id of its
-  desktop entry, the client area of its design, through xdg-shell (so not
-  through XWayland), and is drawn; the compositor's close request
-  (swaymsg kill) ends the program with exit status 0.
-- a run: Start, then the key "5", clicked with sway's seat pointer; the strip
-  moves on (screenshots taken with grim); Quit ends the program with 0.
+- opened: the window shows with its caption, the application id ロマチカ
+  (no desktop entry installed, as from a build tree), the client area of its
+  design, through xdg-shell (so not through XWayland), and is drawn; the
+  compositor's close request (swaymsg kill) ends the program with exit
+  status 0.
+- a run, with the desktop entry installed in the user's data folder: the
+  application id is the entry's; Start, then the key "5", clicked with sway's
+  seat pointer; the strip moves on (screenshots taken with grim); Quit ends
+  the program with 0.
 
 The compositor and the program run with a private XDG_RUNTIME_DIR and HOME.
 sway refuses to run as root, so when this script runs as root both run as
@@ -42,7 +45,10 @@ from waiting import SETTLE_S, wait_until
 USER = "nobody"
 LOG = "e2e-wayland-sway.log"
 
+# The application id: the desktop entry's name where it is installed, else the
+# program's name as a desktop shows it.
 APP_ID = "com.example.quelbrin.romachika"
+NAME = "ロマチカ"
 # The client area, 7365 x 8475 twips at 15 twips a pixel.
 CLIENT = (491, 565)
 # Text boxes in the client area as (left, top, width, height), in pixels.
@@ -297,8 +303,23 @@ class Picture:
 class Program:
     """One start of the program on the compositor."""
 
-    def __init__(self, sway, path):
-        env = dict(sway.env, QT_QPA_PLATFORM="wayland")
+    def __init__(self, sway, path, entry):
+        # The data folders the program looks for its desktop entry in: the
+        # home's (where the entry is put when `entry`) and an empty one.
+        data_home = os.path.join(sway.home, ".local", "share")
+        data_dirs = os.path.join(sway.home, "no-entries")
+        applications = os.path.join(data_home, "applications")
+        for d in (applications, data_dirs):
+            os.makedirs(d, 0o755, exist_ok=True)
+        desktop = os.path.join(applications, APP_ID + ".desktop")
+        if entry:
+            with open(desktop, "w", encoding="utf-8") as f:
+                f.write("[Desktop Entry]\nType=Application\nName=%s\nExec=romachika\n" % NAME)
+            os.chmod(desktop, 0o644)
+        elif os.path.exists(desktop):
+            os.remove(desktop)
+        env = dict(sway.env, QT_QPA_PLATFORM="wayland", XDG_DATA_HOME=data_home, XDG_DATA_DIRS=data_dirs)
+        self.app_id = APP_ID if entry else NAME
         self.sway = sway
         self.proc = sway.start([path], env=env)
         self.view = None
@@ -350,8 +371,8 @@ def open_window(program):
                      else "the program ended (%s) before its window showed" % how_ended(status))
     if view.get("name") != CAPTION:
         raise Failed("caption %r" % view.get("name"))
-    if view.get("app_id") != APP_ID:
-        raise Failed("application id %r, not %r" % (view.get("app_id"), APP_ID))
+    if view.get("app_id") != program.app_id:
+        raise Failed("application id %r, not %r" % (view.get("app_id"), program.app_id))
     if view.get("shell") != "xdg_shell":
         raise Failed("shell %r: not a native Wayland window" % view.get("shell"))
     size = (view["rect"]["width"], view["rect"]["height"])
@@ -376,7 +397,7 @@ def ends_with_0(program, what, act):
 def opened_then_closed(sway, program):
     open_window(program)
     ms = ends_with_0(program, "the close request", lambda: sway.msg("[pid=%d]" % program.proc.pid, "kill"))
-    return "%s, %dx%d, app id %s; exit status 0 after %.1f ms" % (CAPTION, *CLIENT, APP_ID, ms)
+    return "%s, %dx%d, app id %s; exit status 0 after %.1f ms" % (CAPTION, *CLIENT, program.app_id, ms)
 
 
 def start_key_quit(sway, program):
@@ -397,17 +418,17 @@ def start_key_quit(sway, program):
     if not wait_until(moved_on):
         raise Failed("the strip did not move on after the key")
     ms = ends_with_0(program, "Quit", lambda: program.click(QUIT))
-    return "the strip moved on; exit status 0 after %.1f ms" % ms
+    return "app id %s; the strip moved on; exit status 0 after %.1f ms" % (program.app_id, ms)
 
 
 CASES = [
-    ("opened, close request", opened_then_closed),
-    ("Start, key 5, Quit", start_key_quit),
+    ("opened, close request", opened_then_closed, False),
+    ("with the desktop entry: Start, key 5, Quit", start_key_quit, True),
 ]
 
 
-def run(sway, path, name, case):
-    program = Program(sway, path)
+def run(sway, path, name, case, entry):
+    program = Program(sway, path, entry)
     try:
         print("ok    %s: %s" % (name, case(sway, program)))
         return True
