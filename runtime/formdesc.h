@@ -58,7 +58,7 @@ struct FormDesc {
     Bgr back;
     const char *face;            // every element's font face
     FontDesc font;
-    const char *pointerImage;    // a Qt resource path
+    const char *pointerImage;    // a PNG picture's Qt resource path
     int pointerHotX, pointerHotY;
     std::span<const ElementDesc> elements;  // indexed by the element's number
 };

@@ -7,7 +7,10 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -59,8 +62,17 @@ QStringList fontFamilies(const char *face)
             QStringLiteral("Meiryo UI"), QStringLiteral("Yu Gothic UI")};
 #else
     // No Linux desktop has the named face: the metric-compatible IPA P Gothic
-    // stands in.
-    return {QString::fromUtf8(face), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")};
+    // stands in. For each family it does not find, Qt asks fontconfig for a
+    // list of stand-ins of its own, once per style: only the families the
+    // system has are named, all of them where it has none.
+    const QStringList wanted{QString::fromUtf8(face), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")};
+    const QStringList installed = QFontDatabase::families();
+    QStringList present;
+    for (const QString &family : wanted) {
+        if (installed.contains(family, Qt::CaseInsensitive))
+            present << family;
+    }
+    return present.isEmpty() ? wanted : present;
 #endif
 }
 
@@ -137,6 +149,25 @@ void setColours(QWidget *w, const ElementDesc &row)
         setColour(w, rolesOf(w).fore, toQColor(*row.fore));
 }
 
+// Font merging draws a character the element's face lacks from another font,
+// at the price of a list of fallback fonts looked up for each size. Where the
+// face has every character of an element's text, as of the program's own
+// texts, the element draws from the face alone; a text with a character the
+// face lacks (or a system without the face) turns merging back on. Text
+// boxes, where a user may type or paste anything, keep it throughout.
+void mergeFontsAsNeeded(QWidget *w, const QString &text)
+{
+    QFont font = w->font();
+    font.setStyleStrategy(QFont::NoFontMerging);
+    const QFontMetrics face(font);
+    const QList<uint> characters = text.toUcs4();
+    const bool covered = std::ranges::all_of(characters, [&](uint c) { return face.inFontUcs4(c); });
+    if (!covered)
+        font.setStyleStrategy(QFont::PreferDefault);
+    if (font.styleStrategy() != w->font().styleStrategy())
+        w->setFont(font);
+}
+
 // Runs `action` whenever `watched` receives an event of `type`, before the
 // object's own handling, which goes on as usual.
 class EventHook final : public QObject {
@@ -170,13 +201,15 @@ QtForm::QtForm(const FormDesc &desc)
     w->setWindowTitle(QString::fromUtf8(desc.caption));
     w->setAutoFillBackground(true);
     setColour(w, QPalette::Window, toQColor(desc.back));
-    w->setFont(fontFor(families_, desc.font));
     applyPointer();
     w->resize(twipsToPixels(desc.clientWidth), twipsToPixels(desc.clientHeight));
     w->move(twipsToPixels(desc.left), twipsToPixels(desc.top));
 
     for (int i = 0; i < int(desc.elements.size()); ++i)
         build(i, desc.elements[i]);
+    // Every element has a font of its own. Set before them, the window's font
+    // would be the one each text box lays its text out in first.
+    w->setFont(fontFor(families_, desc.font));
 
     std::vector<std::pair<int, QWidget *>> focusOrder;
     for (int i = 0; i < int(desc.elements.size()); ++i) {
@@ -235,6 +268,7 @@ void QtForm::build(int element, const ElementDesc &row)
             // (followDesktopFaces), not the form's that it would inherit.
             setColours(label, row);
             place(label, left, top, width);
+            mergeFontsAsNeeded(label, label->text());
             // A screen reader speaks a label's caption, so that a changing
             // caption is read as it stands; the row's name says what it is.
             if (spokenName)
@@ -275,6 +309,7 @@ void QtForm::build(int element, const ElementDesc &row)
         // buttons keep the standard arrow.
         button->setCursor(Qt::ArrowCursor);
         place(button, row.left, row.top, row.width);
+        mergeFontsAsNeeded(button, button->text());
         button->setAccessibleName(QString::fromUtf8(row.accessibleName));
         QObject::connect(button, &QPushButton::clicked, button, [this, element] { dispatch({element}); });
         objects_[element] = {button};
@@ -320,7 +355,11 @@ void QtForm::show()
 void QtForm::applyPointer()
 {
     QWidget *w = window_.get();
-    w->setCursor(pointerCursor(QImage(QString::fromUtf8(desc_.pointerImage)), {desc_.pointerHotX, desc_.pointerHotY},
+    // Read as the PNG it is: left to find the format, Qt would try every image
+    // format's plugin on it, loading them and their libraries.
+    QImageReader reader(QString::fromUtf8(desc_.pointerImage), "png");
+    reader.setAutoDetectImageFormat(false);
+    w->setCursor(pointerCursor(reader.read(), {desc_.pointerHotX, desc_.pointerHotY},
                                w->devicePixelRatio()));
 }
 
@@ -333,6 +372,8 @@ void QtForm::setText(Ctl element, const QString &text)
         label->setText(text);
     else if (auto *button = qobject_cast<QPushButton *>(o))
         button->setText(text);
+    if (!qobject_cast<QLineEdit *>(o))
+        mergeFontsAsNeeded(static_cast<QWidget *>(o), text);
 }
 
 QString QtForm::text(Ctl element) const

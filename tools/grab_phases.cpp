@@ -1,0 +1,124 @@
+// Grabs the window in each phase a user sees, with the same digits every time,
+// and saves the grabs as PNG files; given a folder of earlier grabs, compares
+// them pixel by pixel. For checking that a change to how the window is built
+// leaves every pixel as it was.
+//
+//   grab_phases OUT_DIR [EARLIER_DIR]
+//
+// Runs on the platform QT_QPA_PLATFORM names. Exits 1 when a grab differs.
+#include "drill/drill.h"
+#include "runtime/qtform.h"
+#include "runtime/random.h"
+#include "window/form1.h"
+#include "window/program.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+#include <cstdio>
+
+using namespace Form1;
+
+namespace {
+
+// The same draws on every run.
+class SeededRandom final : public RandomSource {
+public:
+    void rtcRandomize() override {}
+    float rtcRandomNext() override { return unitFloat(pcg_.next()); }
+
+private:
+    Pcg32 pcg_{20261214, 7};
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    setIdentity(app);
+    setLook(app);
+    // A text box's cursor blinks; with no blinking it always shows.
+    QApplication::setCursorFlashTime(0);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: grab_phases OUT_DIR [EARLIER_DIR]\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(out.path());
+
+    DrillState state;
+    SeededRandom random;
+    QtForm form(description());
+    Drill drill(state, form, random);
+    bindEvents(form, drill);
+    form.show();
+    if (!QTest::qWaitForWindowExposed(form.window()))
+        return 1;
+
+    QStringList names;
+    auto grab = [&](const QString &name) {
+        QCoreApplication::processEvents();
+        form.window()->grab().toImage().convertToFormat(QImage::Format_ARGB32).save(out.filePath(name + QStringLiteral(".png")));
+        names << name;
+    };
+    auto type = [&](int box, const QString &text) {
+        auto *edit = qobject_cast<QLineEdit *>(form.widget(box));
+        edit->setFocus();
+        edit->setText(text);
+    };
+
+    grab(QStringLiteral("1-opened"));
+    drill.Command1_Click();
+    grab(QStringLiteral("2-started"));
+    for (int i = 0; i < 3; ++i) {
+        drill.Label1_Click(std::int16_t((state.Digits[state.Position] + state.Digits[state.Position + 1]) % 10));
+        grab(QStringLiteral("3-pressed-%1").arg(i));
+        drill.Timer2_Timer();
+        grab(QStringLiteral("4-advanced-%1").arg(i));
+    }
+    drill.Label1_Click(0);
+    drill.Timer2_Timer();
+    grab(QStringLiteral("5-wrong-answer"));
+    // Text a user types or pastes into a box, in scripts the window's own face
+    // lacks: it must still show through font fallback.
+    type(Text3, QStringLiteral("한"));
+    type(Text1, QStringLiteral("Ω"));
+    type(Text7, QStringLiteral("😀"));
+    grab(QStringLiteral("6-typed"));
+    const int results[][2] = {{0, 0}, {45, 0}, {30, 1}, {20, 2}, {10, 3}, {80, 5}};
+    for (const auto &r : results) {
+        drill.Command1_Click();
+        state.CorrectCount = std::int16_t(r[0]);
+        state.ErrorCount = std::int16_t(r[1]);
+        drill.Timer1_Timer();
+        grab(QStringLiteral("7-results-%1-%2").arg(r[0]).arg(r[1]));
+    }
+    type(Text9, QStringLiteral("한글 Ελ ∑ 😀"));
+    type(Text11, QStringLiteral("漢字かな ﾊﾝｶｸ №"));
+    grab(QStringLiteral("8-typed-results"));
+
+    if (argc < 3)
+        return 0;
+    const QDir earlier(QString::fromLocal8Bit(argv[2]));
+    int differing = 0;
+    for (const QString &name : names) {
+        const QImage a(earlier.filePath(name + QStringLiteral(".png"))), b(out.filePath(name + QStringLiteral(".png")));
+        qsizetype pixels = 0;
+        if (a.size() != b.size()) {
+            pixels = -1;
+        } else {
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x)
+                    pixels += a.pixel(x, y) != b.pixel(x, y);
+        }
+        std::printf("%-22s %s\n", qPrintable(name),
+                    pixels < 0 ? "size differs" : pixels ? qPrintable(QStringLiteral("%1 pixels differ").arg(pixels))
+                                                          : "identical");
+        differing += pixels != 0;
+    }
+    std::printf("%d of %lld grabs differ\n", differing, static_cast<long long>(names.size()));
+    return differing ? 1 : 0;
+}
