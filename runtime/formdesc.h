@@ -58,7 +58,7 @@ struct FormDesc {
     Bgr back;
     const char *face;            // every element's font face
     FontDesc font;
-    const char *pointerImage;    // a PNG picture's Qt resource path
+    const char *const *pointerPicture;  // an XPM picture, as C source holds it
     int pointerHotX, pointerHotY;
     std::span<const ElementDesc> elements;  // indexed by the element's number
 };

@@ -4,6 +4,8 @@
 #include <QPixmap>
 #include <QtGlobal>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #ifdef ROMACHIKA_X11
 #include <QtGui/qguiapplication_platform.h>
@@ -47,6 +49,36 @@ bool onX11()
 }
 
 } // namespace
+
+QImage readXpm(const char *const *xpm)
+{
+    int width = 0, height = 0, colours = 0, perPixel = 0;
+    if (std::sscanf(xpm[0], "%d %d %d %d", &width, &height, &colours, &perPixel) != 4 || perPixel != 1
+        || width < 1 || height < 1 || colours < 1 || colours > 256)
+        return QImage(xpm);
+    QList<QRgb> table(256, 0);
+    for (int i = 1; i <= colours; ++i) {
+        const QByteArrayView line(xpm[i]);
+        const QByteArrayView value = line.size() > 4 && line.sliced(1, 3) == QByteArrayView(" c ")
+            ? line.sliced(4).trimmed() : QByteArrayView();
+        bool ok = false;
+        if (value == QByteArrayView("None"))
+            table[uchar(line[0])] = 0;
+        else if (value.size() == 7 && value[0] == '#')
+            table[uchar(line[0])] = 0xFF000000u | value.sliced(1).toUInt(&ok, 16);
+        if (value != QByteArrayView("None") && !ok)
+            return QImage(xpm);
+    }
+    QImage image(width, height, QImage::Format_Indexed8);
+    image.setColorTable(table);
+    for (int y = 0; y < height; ++y) {
+        const char *row = xpm[1 + colours + y];
+        if (std::strlen(row) != std::size_t(width))
+            return QImage(xpm);
+        std::memcpy(image.scanLine(y), row, width);
+    }
+    return image;
+}
 
 PointerImage drawPointer(const QImage &picture, QPoint hotSpot, qreal size, qreal dpr)
 {

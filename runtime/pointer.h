@@ -15,6 +15,12 @@ struct PointerImage {
 // The pointer size, in logical pixels, used when the desktop names none.
 constexpr int kDefaultPointerSize = 32;
 
+// A picture in XPM form, as C source holds it. Pictures of one character a
+// pixel whose colours are "#rrggbb" or None (transparent black) are read
+// directly into an indexed image; any other XPM goes to Qt's own reader, which
+// parses every pixel through a colour lookup.
+QImage readXpm(const char *const *xpm);
+
 // Draws `picture` at a pointer size: its larger side becomes `size` logical
 // pixels, that is size x dpr device pixels, smoothly scaled from the full
 // picture with its aspect kept. Every pixel comes out opaque or transparent

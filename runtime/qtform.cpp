@@ -10,7 +10,6 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -150,18 +149,28 @@ void setColours(QWidget *w, const ElementDesc &row)
 }
 
 // Font merging draws a character the element's face lacks from another font,
-// at the price of a list of fallback fonts looked up for each size. Where the
-// face has every character of an element's text, as of the program's own
-// texts, the element draws from the face alone; a text with a character the
-// face lacks (or a system without the face) turns merging back on. Text
-// boxes, where a user may type or paste anything, keep it throughout.
+// at the price of a font engine of its own for each size. Where the face has
+// every character of an element's text, as of the program's own texts, the
+// element draws from the face alone; a text with a character the face lacks
+// (or a system without the face) turns merging back on. So does a weight the
+// face lacks: drawn alone, a bold made from a regular face counts as regular.
+// Text boxes, where a user may type or paste anything, keep merging throughout.
+bool hasWeight(const QFont &font)
+{
+    if (!font.bold())
+        return true;
+    const QString family = font.families().value(0);
+    const QStringList styles = QFontDatabase::styles(family);
+    return std::ranges::any_of(styles, [&](const QString &style) { return QFontDatabase::weight(family, style) >= QFont::Bold; });
+}
+
 void mergeFontsAsNeeded(QWidget *w, const QString &text)
 {
     QFont font = w->font();
     font.setStyleStrategy(QFont::NoFontMerging);
     const QFontMetrics face(font);
     const QList<uint> characters = text.toUcs4();
-    const bool covered = std::ranges::all_of(characters, [&](uint c) { return face.inFontUcs4(c); });
+    const bool covered = hasWeight(font) && std::ranges::all_of(characters, [&](uint c) { return face.inFontUcs4(c); });
     if (!covered)
         font.setStyleStrategy(QFont::PreferDefault);
     if (font.styleStrategy() != w->font().styleStrategy())
@@ -268,7 +277,10 @@ void QtForm::build(int element, const ElementDesc &row)
             // (followDesktopFaces), not the form's that it would inherit.
             setColours(label, row);
             place(label, left, top, width);
-            mergeFontsAsNeeded(label, label->text());
+            // A hidden label is decided on when its text is set: its font may
+            // not be needed for a long while.
+            if (row.visible)
+                mergeFontsAsNeeded(label, label->text());
             // A screen reader speaks a label's caption, so that a changing
             // caption is read as it stands; the row's name says what it is.
             if (spokenName)
@@ -355,11 +367,10 @@ void QtForm::show()
 void QtForm::applyPointer()
 {
     QWidget *w = window_.get();
-    // Read as the PNG it is: left to find the format, Qt would try every image
-    // format's plugin on it, loading them and their libraries.
-    QImageReader reader(QString::fromUtf8(desc_.pointerImage), "png");
-    reader.setAutoDetectImageFormat(false);
-    w->setCursor(pointerCursor(reader.read(), {desc_.pointerHotX, desc_.pointerHotY},
+    // Compiled in as XPM, the picture is read without a file or an image
+    // plugin: Qt would try the plugins of every image format on a picture
+    // file, loading them and their libraries.
+    w->setCursor(pointerCursor(readXpm(desc_.pointerPicture), {desc_.pointerHotX, desc_.pointerHotY},
                                w->devicePixelRatio()));
 }
 

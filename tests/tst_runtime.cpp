@@ -4,6 +4,7 @@
 #include "runtime/qtform.h"
 #include "runtime/pointer.h"
 #include "runtime/random.h"
+#include "window/form1.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,6 +59,8 @@ private slots:
     void pointerDrawnAtPointerSize();
     void pointerSizeSetting_data();
     void pointerSizeSetting();
+    void xpmReadAsQtReadsIt_data();
+    void xpmReadAsQtReadsIt();
     void desktopFileNameFollowsTheInstalledEntry_data();
     void desktopFileNameFollowsTheInstalledEntry();
 };
@@ -192,7 +195,7 @@ void RuntimeTest::pointerDrawnAtPointerSize()
     QFETCH(double, dpr);
     QFETCH(QSize, pixels);
     QFETCH(QPoint, hotSpot);
-    const QImage picture = QImage(QStringLiteral(":/window/pointer.png")).convertToFormat(QImage::Format_ARGB32);
+    const QImage picture = QImage(Form1::description().pointerPicture).convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(picture.size(), QSize(144, 139));
 
     const PointerImage pointer = drawPointer(picture, {51, 37}, size, dpr);
@@ -270,6 +273,28 @@ void RuntimeTest::pointerSizeSetting()
     QCOMPARE(size.has_value(), expected != 0);
     if (size)
         QCOMPARE(*size, expected);
+}
+
+// The program's own XPM reading gives the pixels Qt's reader gives, for the
+// pointer picture and for pictures outside what it reads itself.
+void RuntimeTest::xpmReadAsQtReadsIt_data()
+{
+    static const char *const twoColours[] = {"3 2 2 1", ". c None", "x c #102030", ".x.", "x.x"};
+    static const char *const twoCharacters[] = {"2 1 2 2", ".. c None", "xx c #ff0000", "..xx"};
+    static const char *const namedColour[] = {"2 1 2 1", ". c None", "r c red", ".r"};
+    QTest::addColumn<const char *const *>("xpm");
+    QTest::newRow("the pointer picture") << Form1::description().pointerPicture;
+    QTest::newRow("one character a pixel") << static_cast<const char *const *>(twoColours);
+    QTest::newRow("two characters a pixel") << static_cast<const char *const *>(twoCharacters);
+    QTest::newRow("a named colour") << static_cast<const char *const *>(namedColour);
+}
+
+void RuntimeTest::xpmReadAsQtReadsIt()
+{
+    QFETCH(const char *const *, xpm);
+    const QImage expected = QImage(xpm).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!expected.isNull());
+    QCOMPARE(readXpm(xpm).convertToFormat(QImage::Format_ARGB32), expected);
 }
 
 void RuntimeTest::desktopFileNameFollowsTheInstalledEntry_data()

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QInputMethodEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -152,6 +154,8 @@ private slots:
     void captionAndSize();
     void fonts_data();
     void fonts();
+    void charactersTheFaceLacks_data();
+    void charactersTheFaceLacks();
     void initialState();
     void focusChain();
     void pointers_data();
@@ -262,6 +266,51 @@ void WindowTest::fonts()
     const QFontMetrics metrics(w->font());
     for (char32_t c : {U'ロ', U'マ', U'正', U'回', U'／', U'５', U'・'})
         QVERIFY(metrics.inFontUcs4(c));
+}
+
+// Every element draws every character of its text, the window's face having
+// it or not: a key's caption set to Hebrew, which the face lacks, still draws
+// from a font that has it, as a box does with whatever a user types. (Labels
+// and buttons whose texts the face covers draw from the face alone.)
+void WindowTest::charactersTheFaceLacks_data()
+{
+    QTest::addColumn<int>("element");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("typed");
+    QTest::newRow("key label") << int(Label1) << 5 << false;
+    QTest::newRow("rating label, hidden") << int(Label3) << -1 << false;
+    QTest::newRow("title label") << int(Label2) << -1 << false;
+    QTest::newRow("Start button") << int(Command1) << -1 << false;
+    QTest::newRow("answer box, typed into") << int(Text3) << -1 << true;
+    QTest::newRow("pair box, set") << int(Text1) << -1 << false;
+}
+
+void WindowTest::charactersTheFaceLacks()
+{
+    QFETCH(int, element);
+    QFETCH(int, index);
+    QFETCH(bool, typed);
+    const QString hebrew = QStringLiteral("שלום");
+    if (QFontDatabase::families(QFontDatabase::Hebrew).isEmpty())
+        QSKIP("no installed font has Hebrew");
+    Shown s;
+    QWidget *w = s.widget({element, index});
+    if (typed) {
+        // As an input method delivers what a user types.
+        w->setFocus();
+        QInputMethodEvent typing;
+        typing.setCommitString(hebrew);
+        QApplication::sendEvent(w, &typing);
+        QCOMPARE(s.text({element, index}), hebrew);
+    } else {
+        s.program.form().setText({element, index}, hebrew);
+    }
+    const QFontMetrics drawn(w->font());
+    for (QChar c : hebrew)
+        QVERIFY2(drawn.inFontUcs4(c.unicode()), qPrintable(QStringLiteral("U+%1 not drawn").arg(c.unicode(), 4, 16, QChar(u'0'))));
+    // Back to the program's own text, the element draws it as before.
+    s.program.form().setText({element, index}, QStringLiteral("５"));
+    QVERIFY(QFontMetrics(w->font()).inFontUcs4(u'５'));
 }
 
 void WindowTest::initialState()
@@ -450,7 +499,7 @@ void WindowTest::pointers()
 
 void WindowTest::pointerPicture()
 {
-    const QImage image = QImage(QString::fromUtf8(description().pointerImage)).convertToFormat(QImage::Format_ARGB32);
+    const QImage image = QImage(description().pointerPicture).convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(image.size(), QSize(144, 139));
     int topmost = -1, opaque = 0;
     for (int y = 0; y < image.height(); ++y) {

@@ -1,8 +1,11 @@
 // Paints the window's pointer picture, a hand with the index finger raised,
-// and writes it as a PNG: 144 x 139 pixels, the hand opaque, every other pixel
+// and writes it as XPM: 144 x 139 pixels, the hand opaque, every other pixel
 // transparent and black, the fingertip the one opaque pixel of row 37, at
-// column 51. Run once by hand (`draw_pointer window/pointer.png`); the PNG is
+// column 51. Run once by hand (`draw_pointer window/pointer.xpm`); the XPM,
+// C source the program compiles in and Qt reads without an image plugin, is
 // the asset the program ships.
+#include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -65,5 +68,17 @@ int main(int argc, char *argv[])
         }
     }
     image.setPixel(kTipX, kTipY, line.rgb());
-    return image.save(QString::fromLocal8Bit(argv[1]), "PNG") ? 0 : 1;
+    // Qt names the array after nothing in particular; the program includes it
+    // as pointer_xpm.
+    QBuffer xpm;
+    xpm.open(QIODevice::WriteOnly);
+    if (!image.save(&xpm, "XPM"))
+        return 1;
+    QByteArray text = xpm.data();
+    const qsizetype open = text.indexOf("static char *"), brace = text.indexOf('{');
+    if (open < 0 || brace < open)
+        return 1;
+    text.replace(open, brace + 1 - open, "static const char *const pointer_xpm[] = {");
+    QFile out(QString::fromLocal8Bit(argv[1]));
+    return out.open(QIODevice::WriteOnly) && out.write(text) == text.size() ? 0 : 1;
 }

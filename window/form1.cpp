@@ -1,5 +1,7 @@
 #include "form1.h"
 
+#include "pointer.xpm"
+
 #include <array>
 
 namespace Form1 {
@@ -90,7 +92,7 @@ constexpr FormDesc kForm1{
     .back = kLightGrey,
     .face = "ＭＳ Ｐゴシック",
     .font = {20.25, false},
-    .pointerImage = ":/window/pointer.png",
+    .pointerPicture = pointer_xpm,
     .pointerHotX = 51,
     .pointerHotY = 37,
     .elements = kElements,
