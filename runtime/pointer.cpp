@@ -14,6 +14,9 @@
 #ifdef Q_OS_WIN
 #include <qt_windows.h>
 #endif
+#ifdef ROMACHIKA_PORTAL
+#include "portal.h"
+#endif
 
 namespace {
 
@@ -148,11 +151,22 @@ qreal desktopPointerSize(qreal dpr)
     const bool x11 = onX11();
     const QByteArray environment = qgetenv("XCURSOR_SIZE");
     const std::optional<int> setting = pointerSizeSetting(environment, x11 ? xResources() : QByteArray());
-    if (!setting)
-        return kDefaultPointerSize;
-    return x11 ? *setting / dpr : *setting;
+    if (setting)
+        return x11 ? *setting / dpr : *setting;
+#ifdef ROMACHIKA_PORTAL
+    if (const std::optional<int> portal = PortalSettings::instance()->pointerSize())
+        return *portal;
+#endif
+    return kDefaultPointerSize;
 }
 #endif
+
+void followPointerSize([[maybe_unused]] QObject *context, [[maybe_unused]] std::function<void()> onChange)
+{
+#ifdef ROMACHIKA_PORTAL
+    QObject::connect(PortalSettings::instance(), &PortalSettings::pointerSizeChanged, context, std::move(onChange));
+#endif
+}
 
 QCursor pointerCursor(const QImage &picture, QPoint hotSpot, qreal dpr)
 {

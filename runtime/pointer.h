@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QImage>
 #include <QPoint>
+#include <functional>
 #include <optional>
 
 // A pointer picture drawn for one screen.
@@ -33,12 +34,19 @@ PointerImage drawPointer(const QImage &picture, QPoint hotSpot, qreal size, qrea
 // property). Sizes outside 1..256 count as none.
 std::optional<int> pointerSizeSetting(QByteArrayView xcursorSize, QByteArrayView xResources);
 
-// The desktop's pointer size in logical pixels on a screen of ratio dpr.
-// X11 sizes its pointers in screen (device) pixels; elsewhere the setting is
-// taken as logical. kDefaultPointerSize when the desktop says nothing.
+// The desktop's pointer size in logical pixels on a screen of ratio dpr:
+// XCURSOR_SIZE, else on X11 the X resource Xcursor.size, else, where the build
+// has the portal (Linux), the desktop portal's cursor-size. X11 sizes its
+// pointers in screen (device) pixels; the portal's size and XCURSOR_SIZE
+// elsewhere are logical. kDefaultPointerSize when the desktop says nothing.
 // On Windows: the size chosen in the system's settings, else the system's
 // standard pointer size.
 qreal desktopPointerSize(qreal dpr);
+
+// Runs `onChange` whenever the desktop's pointer size setting changes while
+// the program runs, for as long as `context` lives. Where no change can be
+// seen (no portal in the build or on the session bus), never.
+void followPointerSize(QObject *context, std::function<void()> onChange);
 
 // The window's pointer: `picture` drawn at the desktop's pointer size for a
 // screen of ratio dpr, its hot spot given in the units the platform takes.

@@ -360,8 +360,10 @@ QTimer *QtForm::timer(Ctl element) const
 void QtForm::show()
 {
     window_->show();
-    // A screen of another pixel ratio needs the pointer drawn anew.
+    // A screen of another pixel ratio needs the pointer drawn anew, and so
+    // does a new pointer size chosen on the desktop.
     QObject::connect(window_->windowHandle(), &QWindow::screenChanged, window_.get(), [this] { applyPointer(); });
+    followPointerSize(window_.get(), [this] { applyPointer(); });
 }
 
 void QtForm::applyPointer()

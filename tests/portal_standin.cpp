@@ -1,0 +1,76 @@
+// A stand-in for the XDG desktop portal's settings on a private session bus,
+// steered from its standard input, one command a line:
+//   size N     org.gnome.desktop.interface cursor-size is N
+//   none       the portal has no such setting (Read answers NotFound)
+//   change N   the size becomes N, announced with SettingChanged
+// It prints "ready" once it owns the portal's name, and "ok" after each command.
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+
+class Settings : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    std::optional<int> size;
+
+public slots:
+    // As the portal of Debian 12 answers it: the value in a variant in a variant.
+    QDBusVariant Read(const QString &group, const QString &key, const QDBusMessage &message)
+    {
+        if (group == QLatin1String("org.gnome.desktop.interface") && key == QLatin1String("cursor-size") && size)
+            return QDBusVariant(QVariant::fromValue(QDBusVariant(*size)));
+        message.setDelayedReply(true);
+        QDBusConnection::sessionBus().send(
+            message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                                     QStringLiteral("Requested setting not found")));
+        return {};
+    }
+
+signals:
+    void SettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+};
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    Settings settings;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &settings,
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)
+        || !bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
+        std::fprintf(stderr, "portal_standin: cannot take the portal's name on the bus\n");
+        return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char line[64];
+        if (!std::fgets(line, sizeof line, stdin)) {
+            app.quit();
+            return;
+        }
+        int n = 0;
+        if (std::sscanf(line, "size %d", &n) == 1) {
+            settings.size = n;
+        } else if (std::sscanf(line, "change %d", &n) == 1) {
+            settings.size = n;
+            emit settings.SettingChanged(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("cursor-size"),
+                                         QDBusVariant(n));
+        } else {
+            settings.size.reset();
+        }
+        std::printf("ok\n");
+        std::fflush(stdout);
+    });
+    return app.exec();
+}
+
+#include "portal_standin.moc"

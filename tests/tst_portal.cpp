@@ -1,0 +1,136 @@
+// The pointer size a GNOME Wayland session gives only through the XDG desktop
+// portal: read from a stand-in portal on a private session bus, with
+// XCURSOR_SIZE still first, and followed when it changes while the window is
+// open.
+#include "runtime/pointer.h"
+#include "window/program.h"
+
+#include <QCursor>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+class PortalTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void pointerSize_data();
+    void pointerSize();
+    void windowFollowsAChange();
+    void withoutAPortal();
+
+private:
+    // Sends a command to the stand-in and waits for its answer.
+    bool tell(const QByteArray &command);
+
+    QTemporaryDir dir_;
+    QProcess bus_;
+    QProcess portal_;
+    QByteArray savedXcursorSize_;
+};
+
+void PortalTest::initTestCase()
+{
+    savedXcursorSize_ = qgetenv("XCURSOR_SIZE");
+    qunsetenv("XCURSOR_SIZE");
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty())
+        QFAIL("dbus-daemon is not installed (Debian package dbus; scripts/install-deps installs it)");
+    // A bus of its own that starts no service: the only portal on it is the
+    // stand-in, whatever portals the machine has installed.
+    QVERIFY(dir_.isValid());
+    const QString config = dir_.filePath(QStringLiteral("bus.conf"));
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig><type>session</type><listen>unix:dir=" + QFile::encodeName(dir_.path()) + "</listen>"
+               "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    file.close();
+    bus_.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                        QStringLiteral("--print-address=1")});
+    QVERIFY2(bus_.waitForReadyRead(10000), "dbus-daemon printed no address");
+    const QByteArray address = bus_.readLine().trimmed();
+    QVERIFY(!address.isEmpty());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+
+    portal_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    portal_.start(QStringLiteral(PORTAL_STANDIN), {});
+    QVERIFY2(portal_.waitForReadyRead(10000) && portal_.readLine().trimmed() == "ready",
+             "the stand-in portal did not start");
+}
+
+void PortalTest::cleanupTestCase()
+{
+    portal_.closeWriteChannel();
+    portal_.waitForFinished(5000);
+    bus_.terminate();
+    bus_.waitForFinished(5000);
+    if (!savedXcursorSize_.isEmpty())
+        qputenv("XCURSOR_SIZE", savedXcursorSize_);
+}
+
+bool PortalTest::tell(const QByteArray &command)
+{
+    portal_.write(command + '\n');
+    return portal_.waitForReadyRead(5000) && portal_.readLine().trimmed() == "ok";
+}
+
+void PortalTest::pointerSize_data()
+{
+    QTest::addColumn<QByteArray>("portal");
+    QTest::addColumn<QByteArray>("xcursorSize");
+    QTest::addColumn<qreal>("dpr");
+    QTest::addColumn<qreal>("expected");
+    QTest::newRow("portal 48") << QByteArray("size 48") << QByteArray() << 1.0 << 48.0;
+    QTest::newRow("portal 24") << QByteArray("size 24") << QByteArray() << 1.0 << 24.0;
+    // The portal's size is logical, as GNOME's setting is.
+    QTest::newRow("portal 48, screen of scale 2") << QByteArray("size 48") << QByteArray() << 2.0 << 48.0;
+    QTest::newRow("XCURSOR_SIZE first") << QByteArray("size 48") << QByteArray("40") << 1.0 << 40.0;
+    QTest::newRow("portal without the setting") << QByteArray("none") << QByteArray() << 1.0 << 32.0;
+    QTest::newRow("portal size 0") << QByteArray("size 0") << QByteArray() << 1.0 << 32.0;
+    QTest::newRow("portal size 300") << QByteArray("size 300") << QByteArray() << 1.0 << 32.0;
+}
+
+void PortalTest::pointerSize()
+{
+    QFETCH(QByteArray, portal);
+    QFETCH(QByteArray, xcursorSize);
+    QFETCH(qreal, dpr);
+    QFETCH(qreal, expected);
+    QVERIFY(tell(portal));
+    if (!xcursorSize.isEmpty())
+        qputenv("XCURSOR_SIZE", xcursorSize);
+    const qreal size = desktopPointerSize(dpr);
+    qunsetenv("XCURSOR_SIZE");
+    QCOMPARE(size, expected);
+}
+
+// The hand over the window is 48 x 46 at size 48 (the picture is 144 x 139);
+// set to 64 while the window is open, it becomes 64 x 62 without a restart.
+void PortalTest::windowFollowsAChange()
+{
+    QVERIFY(tell("size 48"));
+    Program program;
+    program.show();
+    QWidget *window = program.form().window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCOMPARE(window->cursor().pixmap().size(), QSize(48, 46));
+    QVERIFY(tell("change 64"));
+    QTRY_COMPARE(window->cursor().pixmap().size(), QSize(64, 62));
+    QVERIFY(tell("change 40"));
+    QTRY_COMPARE(window->cursor().pixmap().size(), QSize(40, 39));
+}
+
+void PortalTest::withoutAPortal()
+{
+    portal_.closeWriteChannel();
+    QVERIFY(portal_.waitForFinished(5000));
+    QCOMPARE(desktopPointerSize(1), 32.0);
+}
+
+QTEST_MAIN(PortalTest)
+#include "tst_portal.moc"
