@@ -31,7 +31,7 @@ bool sessionBusExpected()
 // in another one.
 std::optional<int> sizeFrom(QVariant value)
 {
-    while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+    while (value.userType() == qMetaTypeId<QDBusVariant>())
         value = value.value<QDBusVariant>().variant();
     bool ok = false;
     const int size = value.toInt(&ok);
