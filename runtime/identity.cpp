@@ -10,10 +10,15 @@
 #include <X11/Xutil.h>
 #endif
 
-QString desktopFileName(const QString &entryId, const QString &name)
+QString desktopFileName(const QString &entryId, [[maybe_unused]] const QString &name)
 {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_WASM)
     const QString entry = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entryId + QStringLiteral(".desktop"));
     return entry.isEmpty() ? name : entryId;
+#else
+    // No desktop here reads desktop entries or shows the id: it stays as it is.
+    return entryId;
+#endif
 }
 
 void setWindowClass([[maybe_unused]] QWidget *window, [[maybe_unused]] const char *name)

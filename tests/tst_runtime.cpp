@@ -302,6 +302,9 @@ void RuntimeTest::desktopFileNameFollowsTheInstalledEntry_data()
     QTest::addColumn<QString>("userEntry");    // under XDG_DATA_HOME/applications
     QTest::addColumn<QString>("systemEntry");  // under the second folder of XDG_DATA_DIRS
     QTest::addColumn<QString>("expected");
+#if !defined(Q_OS_UNIX) || defined(Q_OS_DARWIN) || defined(Q_OS_WASM)
+    QSKIP("desktop entries are looked up only where desktops read them (Linux)");
+#endif
     const QString id = QStringLiteral("com.example.quelbrin.romachika");
     const QString name = QStringLiteral("ロマチカ");
     QTest::newRow("no entry (build tree)") << QString() << QString() << name;
