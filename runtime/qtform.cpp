@@ -2,6 +2,7 @@
 
 #include "clicklabel.h"
 #include "enterpress.h"
+#include "page.h"
 #include "pointer.h"
 
 #include <QCoreApplication>
@@ -59,8 +60,10 @@ QStringList fontFamilies(const char *face)
             QStringLiteral("Meiryo UI"), QStringLiteral("Yu Gothic UI")};
 #else
     // No Linux desktop has the named face: the metric-compatible IPA P Gothic
-    // stands in.
-    return {QString::fromUtf8(face), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")};
+    // stands in. In the browser the page brings that face, or a cut of it
+    // under a name of its own.
+    return QStringList{QString::fromUtf8(face), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")}
+        + pageFaces();
 #endif
 }
 
@@ -312,7 +315,14 @@ QTimer *QtForm::timer(Ctl element) const
 
 void QtForm::show()
 {
+#ifdef Q_OS_WASM
+    // In the browser a plain show() fills the page with the window, without
+    // its frame and caption: the platform takes it as a request for full
+    // screen. Shown normal, it is framed at its own place and size.
+    window_->showNormal();
+#else
     window_->show();
+#endif
     // A screen of another pixel ratio needs the pointer drawn anew.
     QObject::connect(window_->windowHandle(), &QWindow::screenChanged, window_.get(), [this] { applyPointer(); });
 }
@@ -392,5 +402,6 @@ void QtForm::end()
         }
     }
     window_->hide();
+    pageEnded();
     QCoreApplication::exit(0);
 }

@@ -1,0 +1,102 @@
+// The page's size and load time.
+//   node bench.mjs SITE
+// Transfer size: the files a first visit loads, each compressed as a web
+// server would send it (gzip -9, brotli -q 11), and as they are. Load time:
+// from navigation to the window painted on the page, in headless Chromium
+// from 127.0.0.1 with nothing cached (a new browser context each time),
+// median of 5.
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import puppeteer from 'puppeteer-core';
+
+const site = path.resolve(process.argv[2] || '');
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+for (const [file, what] of [[path.join(site, 'index.html'), `no page in ${site} (make web builds it)`],
+                            [chromium, `${chromium} is missing (Debian package chromium)`]]) {
+    if (!fs.existsSync(file)) {
+        console.error(`bench-web: ${what}`);
+        process.exit(1);
+    }
+}
+
+const TYPES = {
+    '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+    '.ttf': 'font/ttf', '.svg': 'image/svg+xml', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
+};
+const served = new Set();
+const server = http.createServer((request, response) => {
+    let name = decodeURIComponent(new URL(request.url, 'http://host').pathname).slice(1) || 'index.html';
+    const file = path.join(site, name);
+    if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+        response.writeHead(404);
+        response.end();
+        return;
+    }
+    served.add(name);
+    response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(response);
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const origin = `http://127.0.0.1:${server.address().port}/`;
+
+const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'romachika-bench-'));
+const browser = await puppeteer.launch({
+    executablePath: chromium, headless: true, userDataDir,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+});
+
+const times = [];
+for (let i = 0; i < 5; ++i) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport({ width: 1280, height: 800 });
+    await page.goto(origin, { waitUntil: 'load' });
+    // The first frame in which the window's surface holds pixels.
+    const painted = await page.evaluate(() => new Promise((resolve, reject) => {
+        const limit = performance.now() + 60000;
+        const look = () => {
+            const host = document.querySelector('#screen #qt-shadow-container');
+            const canvas = host && host.shadowRoot && host.shadowRoot.querySelector('.qt-window canvas');
+            if (canvas && canvas.width > 0) {
+                const context = canvas.getContext('2d');
+                const [r, g, b, a] = context.getImageData(20, 20, 1, 1).data;
+                if (a === 255 && r === 0xc0 && g === 0xc0 && b === 0xc0)
+                    return resolve(performance.now());
+            }
+            if (performance.now() > limit)
+                return reject(new Error('the window was not painted within 60 s'));
+            requestAnimationFrame(look);
+        };
+        look();
+    }));
+    times.push(painted);
+    await context.close();
+}
+await browser.close();
+server.close();
+fs.rmSync(userDataDir, { recursive: true, force: true });
+
+let raw = 0, gzip = 0, brotli = 0;
+const rows = [];
+for (const name of [...served].sort()) {
+    const data = fs.readFileSync(path.join(site, name));
+    const g = zlib.gzipSync(data, { level: 9 }).length;
+    const b = zlib.brotliCompressSync(data, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11,
+                                                        [zlib.constants.BROTLI_PARAM_SIZE_HINT]: data.length } }).length;
+    raw += data.length;
+    gzip += g;
+    brotli += b;
+    rows.push(`  ${name.padEnd(28)} ${String(data.length).padStart(10)} ${String(g).padStart(10)} ${String(b).padStart(10)}`);
+}
+times.sort((a, b) => a - b);
+const mb = (n) => (n / 1e6).toFixed(2);
+console.log('Web page: files a first visit loads (bytes: as is, gzip -9, brotli -q 11)');
+console.log(rows.join('\n'));
+console.log(`  ${'total'.padEnd(28)} ${String(raw).padStart(10)} ${String(gzip).padStart(10)} ${String(brotli).padStart(10)}`);
+console.log(`Web page transfer size: ${mb(raw)} MB as is, ${mb(gzip)} MB gzip, ${mb(brotli)} MB brotli`);
+console.log(`Web page load, navigation to painted window, 5 cold loads from 127.0.0.1: `
+            + `median ${Math.round(times[2])} ms (${times.map(Math.round).join(', ')} ms)`);
