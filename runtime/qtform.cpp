@@ -320,6 +320,21 @@ void QtForm::show()
     // its frame and caption: the platform takes it as a request for full
     // screen. Shown normal, it is framed at its own place and size.
     window_->showNormal();
+    // Until the window is shown the browser has drawn no frame around it, so
+    // the position given before placed the client area there. Given again,
+    // it places the frame, as on the desktop.
+    window_->move(twipsToPixels(desc_.left), twipsToPixels(desc_.top));
+    // On a narrow screen the page scales itself to hold the window, which
+    // changes the screen's size and pixel ratio while the window is up. The
+    // platform sizes the window's canvas for a new ratio only when the
+    // window's geometry is set: set it again, or the form is drawn for one
+    // ratio into a canvas sized for the other.
+    QObject::connect(window_->screen(), &QScreen::geometryChanged, window_.get(), [this] {
+        QWindow *handle = window_->windowHandle();
+        const QRect geometry = handle->geometry();
+        handle->setGeometry(geometry.adjusted(0, 0, 1, 0));
+        handle->setGeometry(geometry);
+    });
 #else
     window_->show();
 #endif

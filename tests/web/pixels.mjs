@@ -78,14 +78,18 @@ export function near(a, b, tolerance = 3) {
     return a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
 }
 
-// The bounding box of the pixels inside `box` ({x, y, width, height}, in
-// image pixels) darker than `limit`, or null when there are none.
-export function inkBox(image, box, limit = 110) {
+// The bounding box of the ink inside `box` ({x, y, width, height}, in
+// image pixels), or null when there is none. Ink: pixels darker than
+// `limit`, or where a background colour is given, pixels far from it.
+export function inkBox(image, box, limit = 110, background = null) {
     let left = Infinity, top = Infinity, right = -1, bottom = -1;
     for (let y = Math.ceil(box.y); y < Math.floor(box.y + box.height); ++y) {
         for (let x = Math.ceil(box.x); x < Math.floor(box.x + box.width); ++x) {
             const [r, g, b] = pixel(image, x, y);
-            if ((r * 299 + g * 587 + b * 114) / 1000 < limit) {
+            const isInk = background
+                ? Math.abs(r - background[0]) + Math.abs(g - background[1]) + Math.abs(b - background[2]) > 96
+                : (r * 299 + g * 587 + b * 114) / 1000 < limit;
+            if (isInk) {
                 left = Math.min(left, x);
                 right = Math.max(right, x);
                 top = Math.min(top, y);

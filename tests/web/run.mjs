@@ -99,7 +99,12 @@ const browser = await puppeteer.launch({
 
 // ---- Checks
 let passed = 0, failed = 0;
+// WEB_CHECKS=REGEX runs only the checks whose names match (the others count
+// as neither passed nor failed).
+const only = process.env.WEB_CHECKS ? new RegExp(process.env.WEB_CHECKS) : null;
 async function check(name, body) {
+    if (only && !only.test(name))
+        return;
     const started = Date.now();
     try {
         await body();
@@ -158,21 +163,31 @@ async function openPage(page, url = origin) {
     return windowGeometry(page);
 }
 
-// A screenshot of the page, with the time it was asked for and the time it
-// came back.
-async function grab(page) {
+// A screenshot of the page (of the window's client area where `clip` is
+// given: quicker), with the time it was asked for and the time it came back.
+// ox, oy: where its first pixel is on the page; scale: image pixels per CSS
+// pixel.
+async function grab(page, clip = null, scale = 1) {
     const asked = Date.now();
-    const png = await page.screenshot({ type: 'png', captureBeyondViewport: false });
-    return { image: decodePng(Buffer.from(png)), asked, received: Date.now() };
+    const png = await page.screenshot({ type: 'png', captureBeyondViewport: false,
+                                        ...(clip ? { clip } : {}) });
+    return { image: decodePng(Buffer.from(png)), asked, received: Date.now(),
+             ox: clip ? clip.x : 0, oy: clip ? clip.y : 0, scale };
 }
+const grabWindow = (page) => grab(page, { x: geometry.client.x, y: geometry.client.y,
+                                          width: geometry.client.width, height: geometry.client.height });
 
-// A box of the client area as a box of the screenshot (device pixels).
-function inShot(geometry, b, scale = 1) {
-    return { x: (geometry.client.x + b.x) * scale, y: (geometry.client.y + b.y) * scale,
-             width: b.width * scale, height: b.height * scale };
+// A box of the client area as a box of the screenshot.
+function inShot(shot, g, b) {
+    return { x: (g.client.x + b.x - shot.ox) * shot.scale, y: (g.client.y + b.y - shot.oy) * shot.scale,
+             width: b.width * shot.scale, height: b.height * shot.scale };
 }
-function colourAt(shot, geometry, b, dx = 4, dy = 4, scale = 1) {
-    return pixel(shot.image, (geometry.client.x + b.x + dx) * scale, (geometry.client.y + b.y + dy) * scale);
+function colourAt(shot, g, b, dx = 4, dy = 4) {
+    return pixel(shot.image, (g.client.x + b.x + dx - shot.ox) * shot.scale, (g.client.y + b.y + dy - shot.oy) * shot.scale);
+}
+// Text in a box: dark pixels, or on a background given, pixels far from it.
+function ink(shot, g, b, background = null) {
+    return inkBox(shot.image, inShot(shot, g, b), 110, background);
 }
 // The inside of a text box, clear of its frame.
 function inside(b, margin = 4) {
@@ -181,7 +196,15 @@ function inside(b, margin = 4) {
 
 // A real click: the pointer moves there, presses and releases. Returns the
 // time just before the release, which is when the program acts on it.
+// A second click on the same place within the double-click time would be a
+// double click, which the keys take as no press: such a click waits first.
+const DOUBLE_CLICK_MS = 1000;
+let lastClick = { box: null, at: 0 };
 async function click(page, geometry, b) {
+    const wait = lastClick.box === b ? lastClick.at + DOUBLE_CLICK_MS - Date.now() : 0;
+    if (wait > 0)
+        await sleep(wait);
+    lastClick = { box: b, at: Date.now() };
     const x = geometry.client.x + b.x + b.width / 2, y = geometry.client.y + b.y + b.height / 2;
     await page.mouse.move(x, y);
     await page.mouse.down();
@@ -215,7 +238,7 @@ async function digitTemplates() {
 }
 let templates = null;
 function readDigit(shot, geometry, b) {
-    const s = shape(shot.image, inShot(geometry, inside(b)));
+    const s = shape(shot.image, inShot(shot, geometry, inside(b)));
     return s ? nearestDigit(templates, s) : null;
 }
 
@@ -265,8 +288,8 @@ await check('desktop: colours at their places', async () => {
     const wrong = rows.filter(([, b, rgb]) => !near(colourAt(shot, geometry, b, 2, 2), rgb))
         .map(([name, b, rgb]) => `${name}: ${hex(colourAt(shot, geometry, b, 2, 2))}, expected ${hex(rgb)}`);
     expect(wrong.length === 0, wrong.join('; '));
-    expect(inkBox(shot.image, inShot(geometry, BOX.Label2)), 'no title text in Label2');
-    expect(inkBox(shot.image, inShot(geometry, BOX.Command1)), 'no caption on Start');
+    expect(ink(shot, geometry, inside(BOX.Label2), RGB.title), 'no title text in Label2');
+    expect(ink(shot, geometry, inside(BOX.Command1)), 'no caption on Start');
 });
 
 await check("the page's face draws the ten digits the strip shows", async () => {
@@ -279,11 +302,11 @@ let startedAt = 0;
 let presses = 0, errors = 0;
 await check('desktop: Start shows digits; a press shows the answer and moves the strip along after 100 ms, never early', async () => {
     const before = await grab(desktop);
-    expect(!inkBox(before.image, inShot(geometry, inside(BOX.Text1))), 'Text1 not empty before Start');
+    expect(!ink(before, geometry, inside(BOX.Text1)), 'Text1 not empty before Start');
     startedAt = await click(desktop, geometry, BOX.Command1);
     const shot = await until('digits', async () => {
-        const s = await grab(desktop);
-        return inkBox(s.image, inShot(geometry, inside(BOX.Text1))) && inkBox(s.image, inShot(geometry, inside(BOX.Text2))) ? s : null;
+        const s = await grabWindow(desktop);
+        return ink(s, geometry, inside(BOX.Text1)) && ink(s, geometry, inside(BOX.Text2)) ? s : null;
     }, 5000, 20);
     expect(!near(colourAt(shot, geometry, BOX.Label2, 2, 2), RGB.title), 'the title still shows during the run');
     let a = readDigit(shot, geometry, BOX.Text1), b = readDigit(shot, geometry, BOX.Text2);
@@ -296,13 +319,13 @@ await check('desktop: Start shows digits; a press shows the answer and moves the
         ++presses;
         let early = null, moved = null;
         while (!moved) {
-            const s = await grab(desktop);
+            const s = await grabWindow(desktop);
             const strip = readDigit(s, geometry, BOX.Text1);
-            const answerInk = inkBox(s.image, inShot(geometry, inside(BOX.Text3)));
+            const answerInk = ink(s, geometry, inside(BOX.Text3));
             const advanced = !answerInk && strip !== null;
             if (advanced && s.received < pressed + ADVANCE_MS)
                 early = s.received - pressed;
-            if (!advanced && s.received < pressed + ADVANCE_MS && s.asked > pressed + 30) {
+            if (!advanced && s.received < pressed + ADVANCE_MS && s.asked > pressed) {
                 expect(readDigit(s, geometry, BOX.Text3) === answer, 'the answer box does not show the pressed key');
                 expect(strip === a, `the strip moved before ${ADVANCE_MS} ms`);
                 ++timed;
@@ -335,8 +358,8 @@ await check('desktop: a whole one-minute run ends at 60 s, never early, with the
         if (wrong)
             ++errors;
         shot = await until('the strip to move along', async () => {
-            const s = await grab(desktop);
-            return !inkBox(s.image, inShot(geometry, inside(BOX.Text3))) && s.received > pressed + ADVANCE_MS ? s : null;
+            const s = await grabWindow(desktop);
+            return !ink(s, geometry, inside(BOX.Text3)) && s.received > pressed + ADVANCE_MS ? s : null;
         }, 5000, 10);
         a = readDigit(shot, geometry, BOX.Text1);
         b = readDigit(shot, geometry, BOX.Text2);
@@ -363,7 +386,7 @@ await check('desktop: a whole one-minute run ends at 60 s, never early, with the
         .map(([name, b2, rgb]) => `${name}: ${hex(colourAt(ended, geometry, b2, 1, 1))}, expected ${hex(rgb)}`);
     expect(wrong.length === 0, wrong.join('; '));
     for (const name of ['Text9', 'Text10', 'Text11', 'Label3'])
-        expect(inkBox(ended.image, inShot(geometry, inside(BOX[name]))), `${name} shows no text`);
+        expect(ink(ended, geometry, inside(BOX[name])), `${name} shows no text`);
 });
 
 await check('desktop: the service worker makes the page installable and keeps it working offline', async () => {
@@ -456,27 +479,39 @@ await check('phone (390 x 844, touch): the whole window is in view and a tap on 
         }, 10000, 200);
         await keep(phone, 'phone-1-opening');
         const scale = await phone.evaluate(() => visualViewport.scale * devicePixelRatio);
+        // Drawn to the window's scale: the colours at their places, corners
+        // included.
+        const opening = await grab(phone, null, scale);
+        const rows = [
+            ['form', box(20, 20, 1, 1), RGB.form],
+            ['form, bottom right', box(CLIENT.width - 6, CLIENT.height - 6, 1, 1), RGB.form],
+            ['Label2 (title)', BOX.Label2, RGB.title],
+            ['Text4', inside(BOX.Text4), RGB.grey],
+            ['key 7', KEY[7], RGB.key],
+            ['key 0, right end', box(KEY[0].x + KEY[0].width - 8, KEY[0].y, 1, 1), RGB.key],
+            ['Label4', BOX.Label4, RGB.key],
+        ];
+        const wrong = rows.filter(([, b, rgb]) => !near(colourAt(opening, g, b, 2, 2), rgb, 6))
+            .map(([name, b, rgb]) => `${name}: ${hex(colourAt(opening, g, b, 2, 2))}, expected ${hex(rgb)}`);
+        expect(wrong.length === 0, wrong.join('; '));
         const tap = async (b) => phone.touchscreen.tap(g.client.x + b.x + b.width / 2, g.client.y + b.y + b.height / 2);
         await tap(BOX.Command1);
         const shot = await until('digits after a tap on Start', async () => {
-            const png = await phone.screenshot({ type: 'png' });
-            const s = { image: decodePng(Buffer.from(png)) };
-            return inkBox(s.image, inShot(g, inside(BOX.Text1), scale)) ? s : null;
+            const s = await grab(phone, null, scale);
+            return ink(s, g, inside(BOX.Text1)) ? s : null;
         }, 5000, 50);
-        expect(!near(colourAt(shot, g, BOX.Label2, 4, 4, scale), RGB.title), 'the title still shows after Start');
+        expect(!near(colourAt(shot, g, BOX.Label2, 4, 4), RGB.title), 'the title still shows after Start');
         await tap(KEY[5]);
         await until('the answer after a tap on a key', async () => {
-            const png = await phone.screenshot({ type: 'png' });
-            const s = { image: decodePng(Buffer.from(png)) };
-            return inkBox(s.image, inShot(g, inside(BOX.Text7), scale));
+            const s = await grab(phone, null, scale);
+            return ink(s, g, inside(BOX.Text7), RGB.grey);
         }, 5000, 50).catch(async () => {
             throw new Error('a tap on a key did not answer (no digit moved into Text7)');
         });
         await keep(phone, 'phone-2-running');
         await until('the end of the run', async () => {
-            const png = await phone.screenshot({ type: 'png' });
-            const s = { image: decodePng(Buffer.from(png)) };
-            return near(colourAt(s, g, BOX.Label2, 4, 4, scale), RGB.title);
+            const s = await grab(phone, null, scale);
+            return near(colourAt(s, g, BOX.Label2, 4, 4), RGB.title);
         }, RUN_MS + 10000, 500);
         await keep(phone, 'phone-3-after-a-run');
     } finally {
