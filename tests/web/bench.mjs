@@ -1,7 +1,9 @@
 // The page's size and load time.
 //   node bench.mjs SITE
-// Transfer size: the files a first visit loads, each compressed as a web
-// server would send it (gzip -9, brotli -q 11), and as they are. Load time:
+// Transfer size: the files the page loads before its window is painted, and
+// all that a first visit fetches (the service worker then stores every file
+// of the folder for offline use), each compressed as a web server would send
+// it (gzip -9, brotli -q 11), and as they are. Load time:
 // from navigation to the window painted on the page, in headless Chromium
 // from 127.0.0.1 with nothing cached (a new browser context each time),
 // median of 5.
@@ -50,6 +52,7 @@ const browser = await puppeteer.launch({
 });
 
 const times = [];
+let needed = null;
 for (let i = 0; i < 5; ++i) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
@@ -74,29 +77,41 @@ for (let i = 0; i < 5; ++i) {
         look();
     }));
     times.push(painted);
+    if (!needed) {
+        needed = await page.evaluate(() => [new URL(location.href).pathname,
+            ...performance.getEntriesByType('resource').map((e) => new URL(e.name).pathname)]);
+        needed = [...new Set(needed.map((p) => p.slice(1) || 'index.html'))];
+    }
     await context.close();
 }
 await browser.close();
 server.close();
 fs.rmSync(userDataDir, { recursive: true, force: true });
 
-let raw = 0, gzip = 0, brotli = 0;
-const rows = [];
-for (const name of [...served].sort()) {
-    const data = fs.readFileSync(path.join(site, name));
-    const g = zlib.gzipSync(data, { level: 9 }).length;
-    const b = zlib.brotliCompressSync(data, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11,
-                                                        [zlib.constants.BROTLI_PARAM_SIZE_HINT]: data.length } }).length;
-    raw += data.length;
-    gzip += g;
-    brotli += b;
-    rows.push(`  ${name.padEnd(28)} ${String(data.length).padStart(10)} ${String(g).padStart(10)} ${String(b).padStart(10)}`);
+function sizes(names) {
+    let raw = 0, gzip = 0, brotli = 0;
+    const rows = [];
+    for (const name of [...names].sort()) {
+        const data = fs.readFileSync(path.join(site, name));
+        const g = zlib.gzipSync(data, { level: 9 }).length;
+        const b = zlib.brotliCompressSync(data, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11,
+                                                            [zlib.constants.BROTLI_PARAM_SIZE_HINT]: data.length } }).length;
+        raw += data.length;
+        gzip += g;
+        brotli += b;
+        rows.push(`  ${name.padEnd(34)} ${String(data.length).padStart(10)} ${String(g).padStart(10)} ${String(b).padStart(10)}`);
+    }
+    return { raw, gzip, brotli, rows };
 }
-times.sort((a, b) => a - b);
 const mb = (n) => (n / 1e6).toFixed(2);
-console.log('Web page: files a first visit loads (bytes: as is, gzip -9, brotli -q 11)');
-console.log(rows.join('\n'));
-console.log(`  ${'total'.padEnd(28)} ${String(raw).padStart(10)} ${String(gzip).padStart(10)} ${String(brotli).padStart(10)}`);
-console.log(`Web page transfer size: ${mb(raw)} MB as is, ${mb(gzip)} MB gzip, ${mb(brotli)} MB brotli`);
+const start = sizes(needed.filter((name) => served.has(name)));
+const all = sizes(served);
+console.log('Web page: the files loaded before the window is painted (bytes: as is, gzip -9, brotli -q 11)');
+console.log(start.rows.join('\n'));
+console.log(`Web page transfer size to the painted window: ${mb(start.raw)} MB as is, ${mb(start.gzip)} MB gzip, `
+            + `${mb(start.brotli)} MB brotli`);
+console.log(`Web page first visit in all, with the files the service worker stores for offline use: `
+            + `${mb(all.raw)} MB as is, ${mb(all.gzip)} MB gzip, ${mb(all.brotli)} MB brotli`);
+times.sort((a, b) => a - b);
 console.log(`Web page load, navigation to painted window, 5 cold loads from 127.0.0.1: `
             + `median ${Math.round(times[2])} ms (${times.map(Math.round).join(', ')} ms)`);
