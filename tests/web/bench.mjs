@@ -8,11 +8,12 @@
 // from 127.0.0.1 with nothing cached (a new browser context each time),
 // median of 5.
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
+
+import { serve } from './server.mjs';
 
 const site = path.resolve(process.argv[2] || '');
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
@@ -24,25 +25,8 @@ for (const [file, what] of [[path.join(site, 'index.html'), `no page in ${site} 
     }
 }
 
-const TYPES = {
-    '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-    '.ttf': 'font/ttf', '.svg': 'image/svg+xml', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
-};
-const served = new Set();
-const server = http.createServer((request, response) => {
-    let name = decodeURIComponent(new URL(request.url, 'http://host').pathname).slice(1) || 'index.html';
-    const file = path.join(site, name);
-    if (!file.startsWith(site + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-        response.writeHead(404);
-        response.end();
-        return;
-    }
-    served.add(name);
-    response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(response);
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const origin = `http://127.0.0.1:${server.address().port}/`;
+const server = await serve(site);
+const { origin, served } = server;
 
 const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'romachika-bench-'));
 const browser = await puppeteer.launch({

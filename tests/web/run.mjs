@@ -4,11 +4,11 @@
 // Prints one line per check and "N passed, N failed"; exits non-zero when a
 // check failed.
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
+import { serve } from './server.mjs';
 import { decodePng, hex, inkBox, near, nearestDigit, pixel, shape } from './pixels.mjs';
 
 const site = path.resolve(process.argv[2] || '');
@@ -63,29 +63,9 @@ const RGB = {
 const RUN_MS = 60000;
 const ADVANCE_MS = 100;
 
-// ---- A static server for the folder, which can leave files out.
-const missing = new Set();
-const TYPES = {
-    '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-    '.ttf': 'font/ttf', '.svg': 'image/svg+xml', '.png': 'image/png', '.txt': 'text/plain; charset=utf-8',
-    '.webmanifest': 'application/manifest+json',
-};
-const server = http.createServer((request, response) => {
-    let name = decodeURIComponent(new URL(request.url, 'http://host').pathname).slice(1);
-    if (name === '' || name.endsWith('/'))
-        name += 'index.html';
-    const file = path.join(site, name);
-    if (missing.has(name) || !file.startsWith(site + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-        response.writeHead(404, { 'Content-Type': 'text/plain' });
-        response.end('not found');
-        return;
-    }
-    response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-                              'Cache-Control': 'no-cache' });
-    fs.createReadStream(file).pipe(response);
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const origin = `http://127.0.0.1:${server.address().port}/`;
+// ---- The page, from a server of the test's own.
+const server = await serve(site);
+const { origin, missing } = server;
 
 const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'romachika-chromium-'));
 const browser = await puppeteer.launch({
