@@ -156,6 +156,9 @@ async function grab(page, clip = null, scale = 1) {
 }
 const grabWindow = (page) => grab(page, { x: geometry.client.x, y: geometry.client.y,
                                           width: geometry.client.width, height: geometry.client.height });
+// Only the strip's two boxes and the answer box: quicker still.
+const grabStrip = (page) => grab(page, { x: geometry.client.x + 128, y: geometry.client.y + 64,
+                                         width: 177, height: 146 });
 
 // A box of the client area as a box of the screenshot.
 function inShot(shot, g, b) {
@@ -299,7 +302,7 @@ await check('desktop: Start shows digits; a press shows the answer and moves the
         ++presses;
         let early = null, moved = null;
         while (!moved) {
-            const s = await grabWindow(desktop);
+            const s = await grabStrip(desktop);
             const strip = readDigit(s, geometry, BOX.Text1);
             const answerInk = ink(s, geometry, inside(BOX.Text3));
             const advanced = !answerInk && strip !== null;
