@@ -319,7 +319,11 @@ void QtForm::show()
     // In the browser a plain show() fills the page with the window, without
     // its frame and caption: the platform takes it as a request for full
     // screen. Shown normal, it is framed at its own place and size.
+    QWidget *const first = window_->focusWidget();
     window_->showNormal();
+    // Showing it there moves the focus on by one; it opens where it was put.
+    if (first)
+        first->setFocus();
     // Until the window is shown the browser has drawn no frame around it, so
     // the position given before placed the client area there. Given again,
     // it places the frame, as on the desktop.

@@ -275,6 +275,19 @@ await check('desktop: colours at their places', async () => {
     expect(ink(shot, geometry, inside(BOX.Command1)), 'no caption on Start');
 });
 
+await check('desktop: the focus is in Text1 when the window opens: typing goes there', async () => {
+    await desktop.keyboard.type('1');
+    const shot = await until('the typed digit', async () => {
+        const s = await grabWindow(desktop);
+        return ink(s, geometry, inside(BOX.Text1)) || ink(s, geometry, inside(BOX.Text3)) ? s : null;
+    }, 5000, 50);
+    const inText1 = Boolean(ink(shot, geometry, inside(BOX.Text1)));
+    const inText3 = Boolean(ink(shot, geometry, inside(BOX.Text3)));
+    await desktop.keyboard.press('Backspace');
+    expect(inText1 && !inText3, `typed into ${inText1 ? 'Text1' : ''}${inText3 ? ' Text3' : ''}`);
+    await until('Text1 empty again', async () => !ink(await grabWindow(desktop), geometry, inside(BOX.Text1)), 5000, 50);
+});
+
 await check("the page's face draws the ten digits the strip shows", async () => {
     templates = await digitTemplates();
     const shapes = Object.values(templates).map((t) => JSON.stringify(t));
