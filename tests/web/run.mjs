@@ -172,6 +172,12 @@ function colourAt(shot, g, b, dx = 4, dy = 4) {
 function ink(shot, g, b, background = null) {
     return inkBox(shot.image, inShot(shot, g, b), 110, background);
 }
+// A character in a box, not just the text cursor of a focused box (a line
+// a pixel or two wide).
+function glyph(shot, g, b) {
+    const box = ink(shot, g, b);
+    return box && box.width >= 6 * shot.scale ? box : null;
+}
 // The inside of a text box, clear of its frame.
 function inside(b, margin = 4) {
     return box(b.x + margin, b.y + margin, b.width - 2 * margin, b.height - 2 * margin);
@@ -279,13 +285,13 @@ await check('desktop: the focus is in Text1 when the window opens: typing goes t
     await desktop.keyboard.type('1');
     const shot = await until('the typed digit', async () => {
         const s = await grabWindow(desktop);
-        return ink(s, geometry, inside(BOX.Text1)) || ink(s, geometry, inside(BOX.Text3)) ? s : null;
+        return glyph(s, geometry, inside(BOX.Text1)) || glyph(s, geometry, inside(BOX.Text3)) ? s : null;
     }, 5000, 50);
-    const inText1 = Boolean(ink(shot, geometry, inside(BOX.Text1)));
-    const inText3 = Boolean(ink(shot, geometry, inside(BOX.Text3)));
+    const inText1 = Boolean(glyph(shot, geometry, inside(BOX.Text1)));
+    const inText3 = Boolean(glyph(shot, geometry, inside(BOX.Text3)));
     await desktop.keyboard.press('Backspace');
     expect(inText1 && !inText3, `typed into ${inText1 ? 'Text1' : ''}${inText3 ? ' Text3' : ''}`);
-    await until('Text1 empty again', async () => !ink(await grabWindow(desktop), geometry, inside(BOX.Text1)), 5000, 50);
+    await until('Text1 empty again', async () => !glyph(await grabWindow(desktop), geometry, inside(BOX.Text1)), 5000, 50);
 });
 
 await check("the page's face draws the ten digits the strip shows", async () => {
@@ -298,11 +304,11 @@ let startedAt = 0;
 let presses = 0, errors = 0;
 await check('desktop: Start shows digits; a press shows the answer and moves the strip along after 100 ms, never early', async () => {
     const before = await grab(desktop);
-    expect(!ink(before, geometry, inside(BOX.Text1)), 'Text1 not empty before Start');
+    expect(!glyph(before, geometry, inside(BOX.Text1)), 'Text1 not empty before Start');
     startedAt = await click(desktop, geometry, BOX.Command1);
     const shot = await until('digits', async () => {
         const s = await grabWindow(desktop);
-        return ink(s, geometry, inside(BOX.Text1)) && ink(s, geometry, inside(BOX.Text2)) ? s : null;
+        return glyph(s, geometry, inside(BOX.Text1)) && glyph(s, geometry, inside(BOX.Text2)) ? s : null;
     }, 5000, 20);
     expect(!near(colourAt(shot, geometry, BOX.Label2, 2, 2), RGB.title), 'the title still shows during the run');
     let a = readDigit(shot, geometry, BOX.Text1), b = readDigit(shot, geometry, BOX.Text2);
@@ -494,7 +500,7 @@ await check('phone (390 x 844, touch): the whole window is in view and a tap on 
         await tap(BOX.Command1);
         const shot = await until('digits after a tap on Start', async () => {
             const s = await grab(phone, null, scale);
-            return ink(s, g, inside(BOX.Text1)) ? s : null;
+            return glyph(s, g, inside(BOX.Text1)) ? s : null;
         }, 5000, 50);
         expect(!near(colourAt(shot, g, BOX.Label2, 4, 4), RGB.title), 'the title still shows after Start');
         await tap(KEY[5]);
