@@ -4,10 +4,11 @@
 BUILD    ?= build
 SANITIZE ?= build-sanitize
 WINDOWS  ?= build-windows
+WEB      ?= build-web
 JOBS     ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test test-sanitize bench package windows test-windows clean
+.PHONY: all deps build run test test-sanitize bench package windows test-windows web serve-web test-web clean
 
 all: build
 
@@ -35,9 +36,13 @@ test-sanitize: deps
 	@cmake --build $(SANITIZE) -j $(JOBS) -- --no-print-directory
 	@cd $(SANITIZE) && UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
-# Prints every benchmark figure (about five minutes).
-bench: build
+# Prints every benchmark figure (about five minutes), the page's size and
+# load time among them.
+bench: build web
 	@scripts/bench $(BUILD)
+	@echo
+	@echo "== the web page (headless Chromium)"
+	@scripts/test-web --bench $(WEB)/romachika-1.00-web
 
 package: build
 	@cd $(BUILD) && cpack
@@ -50,5 +55,19 @@ windows:
 test-windows: windows
 	@scripts/test-windows $(WINDOWS)
 
+# The page, $(WEB)/romachika-1.00-web/ and its zip, built with Qt for
+# WebAssembly on Debian 13 (in a Debian 13 root on Debian 12). The first run
+# on a machine builds Qt for WebAssembly (about half an hour on 4 cores).
+web:
+	@JOBS=$(JOBS) scripts/build-web $(WEB)
+
+# Serves the page on http://127.0.0.1:8000/ (PORT=... for another port).
+serve-web: web
+	@scripts/serve-web $(WEB)/romachika-1.00-web $(PORT)
+
+# The page in headless Chromium, driven with real input events.
+test-web: web
+	@scripts/test-web $(WEB)/romachika-1.00-web
+
 clean:
-	rm -rf $(BUILD) $(SANITIZE) $(WINDOWS)
+	rm -rf $(BUILD) $(SANITIZE) $(WINDOWS) $(WEB)

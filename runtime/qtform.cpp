@@ -2,6 +2,7 @@
 
 #include "clicklabel.h"
 #include "enterpress.h"
+#include "page.h"
 #include "pointer.h"
 
 #include <QCoreApplication>
@@ -61,10 +62,12 @@ QStringList fontFamilies(const char *face)
             QStringLiteral("Meiryo UI"), QStringLiteral("Yu Gothic UI")};
 #else
     // No Linux desktop has the named face: the metric-compatible IPA P Gothic
-    // stands in. For each family it does not find, Qt asks fontconfig for a
-    // list of stand-ins of its own, once per style: only the families the
-    // system has are named, all of them where it has none.
-    const QStringList wanted{QString::fromUtf8(face), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")};
+    // stands in; in the browser the page brings that face, or a cut of it
+    // under a name of its own. For each family it does not find, Qt asks
+    // fontconfig for a list of stand-ins of its own, once per style: only the
+    // families the system has are named, all of them where it has none.
+    const QStringList wanted = QStringList{QString::fromUtf8(face), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")}
+        + pageFaces();
     const QStringList installed = QFontDatabase::families();
     QStringList present;
     for (const QString &family : wanted) {
@@ -359,7 +362,33 @@ QTimer *QtForm::timer(Ctl element) const
 
 void QtForm::show()
 {
+#ifdef Q_OS_WASM
+    // In the browser a plain show() fills the page with the window, without
+    // its frame and caption: the platform takes it as a request for full
+    // screen. Shown normal, it is framed at its own place and size.
+    QWidget *const first = window_->focusWidget();
+    window_->showNormal();
+    // Showing it there moves the focus on by one; it opens where it was put.
+    if (first)
+        first->setFocus();
+    // Until the window is shown the browser has drawn no frame around it, so
+    // the position given before placed the client area there. Given again,
+    // it places the frame, as on the desktop.
+    window_->move(twipsToPixels(desc_.left), twipsToPixels(desc_.top));
+    // On a narrow screen the page scales itself to hold the window, which
+    // changes the screen's size and pixel ratio while the window is up. The
+    // platform sizes the window's canvas for a new ratio only when the
+    // window's geometry is set: set it again, or the form is drawn for one
+    // ratio into a canvas sized for the other.
+    QObject::connect(window_->screen(), &QScreen::geometryChanged, window_.get(), [this] {
+        QWindow *handle = window_->windowHandle();
+        const QRect geometry = handle->geometry();
+        handle->setGeometry(geometry.adjusted(0, 0, 1, 0));
+        handle->setGeometry(geometry);
+    });
+#else
     window_->show();
+#endif
     // A screen of another pixel ratio needs the pointer drawn anew, and so
     // does a new pointer size chosen on the desktop.
     QObject::connect(window_->windowHandle(), &QWindow::screenChanged, window_.get(), [this] { applyPointer(); });
@@ -446,5 +475,6 @@ void QtForm::end()
         }
     }
     window_->hide();
+    pageEnded();
     QCoreApplication::exit(0);
 }
