@@ -2,6 +2,7 @@
 
 #include "clicklabel.h"
 #include "enterpress.h"
+#include "placement.h"
 #include "pointer.h"
 
 #include <QCoreApplication>
@@ -159,6 +160,38 @@ private:
     std::function<void()> action_;
 };
 
+// Calls `refit` once, with the frame the window has, when the window shows
+// or moves with a frame other than the one it was placed with. A frame known
+// before the window showed ends the watch at once; with none known, the watch
+// lasts until one comes.
+class FrameWatch final : public QObject {
+public:
+    FrameWatch(QWindow *window, QMargins placedWith, std::function<void(QMargins)> refit)
+        : QObject(window), window_(window), placedWith_(placedWith), refit_(std::move(refit))
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (done_ || (event->type() != QEvent::Expose && event->type() != QEvent::Move))
+            return false;
+        const QMargins frame = window_->frameMargins();
+        done_ = frame != placedWith_ || !frame.isNull();
+        if (frame != placedWith_)
+            refit_(frame);
+        if (done_)
+            deleteLater();
+        return false;
+    }
+
+private:
+    QWindow *window_;
+    QMargins placedWith_;
+    std::function<void(QMargins)> refit_;
+    bool done_ = false;
+};
+
 } // namespace
 
 QtForm::QtForm(const FormDesc &desc)
@@ -312,9 +345,29 @@ QTimer *QtForm::timer(Ctl element) const
 
 void QtForm::show()
 {
-    window_->show();
+    // Where its described place would leave part of the window outside the
+    // screen's available area, the window moves just enough to fit. Once
+    // created, the window knows its frame on most platforms; an X11 window
+    // manager adds its frame only as the window shows, so there the window is
+    // placed again when it has its frame.
+    QWidget *w = window_.get();
+    w->winId();
+    const QMargins frame = w->windowHandle()->frameMargins();
+    fitOnScreen(frame);
+    new FrameWatch(w->windowHandle(), frame, [this](QMargins framed) { fitOnScreen(framed); });
+    w->show();
     // A screen of another pixel ratio needs the pointer drawn anew.
     QObject::connect(window_->windowHandle(), &QWindow::screenChanged, window_.get(), [this] { applyPointer(); });
+}
+
+void QtForm::fitOnScreen(QMargins frame)
+{
+    QWidget *w = window_.get();
+    // pos() is the frame's place, whether the window has shown or not.
+    const QRect outer(w->pos(), w->size().grownBy(frame));
+    const QPoint fitted = fitWithin(outer, w->screen()->availableGeometry());
+    if (fitted != outer.topLeft())
+        w->setGeometry(QRect(fitted + QPoint(frame.left(), frame.top()), w->size()));
 }
 
 void QtForm::applyPointer()
