@@ -160,36 +160,38 @@ private:
     std::function<void()> action_;
 };
 
-// Calls `refit` once, with the frame the window has, when the window shows
-// or moves with a frame other than the one it was placed with. A frame known
-// before the window showed ends the watch at once; with none known, the watch
-// lasts until one comes.
+// Calls `place` with the window's frame whenever the window shows or moves
+// with a frame other than the one it was last placed with, until it shows or
+// moves with that frame again. A frame the platform knew before the window
+// showed ends the watch at once; where it knew none, the watch lasts until
+// the window has one.
 class FrameWatch final : public QObject {
 public:
-    FrameWatch(QWindow *window, QMargins placedWith, std::function<void(QMargins)> refit)
-        : QObject(window), window_(window), placedWith_(placedWith), refit_(std::move(refit))
+    FrameWatch(QWindow *window, QMargins placedWith, std::function<void(QMargins)> place)
+        : QObject(window), window_(window), placedWith_(placedWith), place_(std::move(place))
     {
         window->installEventFilter(this);
     }
 
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (done_ || (event->type() != QEvent::Expose && event->type() != QEvent::Move))
+        if (event->type() != QEvent::Expose && event->type() != QEvent::Move)
             return false;
         const QMargins frame = window_->frameMargins();
-        done_ = frame != placedWith_ || !frame.isNull();
-        if (frame != placedWith_)
-            refit_(frame);
-        if (done_)
+        if (frame != placedWith_) {
+            placedWith_ = frame;
+            place_(frame);
+        } else if (!frame.isNull()) {
+            window_->removeEventFilter(this);
             deleteLater();
+        }
         return false;
     }
 
 private:
     QWindow *window_;
     QMargins placedWith_;
-    std::function<void(QMargins)> refit_;
-    bool done_ = false;
+    std::function<void(QMargins)> place_;
 };
 
 } // namespace
@@ -363,8 +365,7 @@ void QtForm::show()
 void QtForm::fitOnScreen(QMargins frame)
 {
     QWidget *w = window_.get();
-    // pos() is the frame's place, whether the window has shown or not.
-    const QRect outer(w->pos(), w->size().grownBy(frame));
+    const QRect outer(QPoint(twipsToPixels(desc_.left), twipsToPixels(desc_.top)), w->size().grownBy(frame));
     const QPoint fitted = fitWithin(outer, w->screen()->availableGeometry());
     if (fitted != outer.topLeft())
         w->setGeometry(QRect(fitted + QPoint(frame.left(), frame.top()), w->size()));

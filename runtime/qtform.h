@@ -45,8 +45,9 @@ private:
     QObject *object(Ctl element) const;
     // Draws the window's pointer for the screen it is on.
     void applyPointer();
-    // Moves the window, whose frame adds `frame` around it, just enough to lie
-    // within its screen's available area.
+    // Places the window, with a frame of `frame` around its inside, at its
+    // described place, moved just enough to lie within its screen's
+    // available area; where it fits there, it is left alone.
     void fitOnScreen(QMargins frame);
     void build(int element, const ElementDesc &row);
     void dispatch(Ctl element);

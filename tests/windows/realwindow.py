@@ -19,11 +19,9 @@ check and "N passed, N failed".
 
 import os
 import re
-import struct
 import subprocess
 import sys
 import time
-import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from screen import Screenshot  # noqa: E402
@@ -99,14 +97,6 @@ class Shot(Screenshot):
     def count(self, place, predicate, margin=4):
         return sum(predicate(p) for row in self.box(place, margin) for p in row)
 
-    def png(self, path):
-        raw = b"".join(b"\0" + bytes(c for x in range(self.width) for c in self(x, y)) for y in range(self.height))
-
-        def chunk(kind, body):
-            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-        with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
-                    + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
 
 
 def dark(p):
