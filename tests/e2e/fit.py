@@ -20,6 +20,7 @@ import os
 import subprocess
 import sys
 
+from checks import Checks
 from design import QUIT
 from waiting import SETTLE_S, wait_until
 
@@ -60,12 +61,7 @@ def inside(rect, area):
 def main():
     program, screenshots = sys.argv[1], sys.argv[2]
     os.makedirs(screenshots, exist_ok=True)
-    results = []
-
-    def check(condition, what):
-        print(("ok    " if condition else "FAIL  ") + what, flush=True)
-        results.append(bool(condition))
-        return condition
+    check = Checks()
 
     dpy = display.Display()
     desktop = Desktop(dpy)
@@ -133,8 +129,7 @@ def main():
                     proc.wait()
     finally:
         desktop.close()
-    print("%d passed, %d failed" % (results.count(True), results.count(False)))
-    sys.exit(0 if results and all(results) else 1)
+    check.finish()
 
 
 if __name__ == "__main__":

@@ -30,9 +30,10 @@ import tempfile
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "e2e"))
+from checks import Checks  # noqa: E402
 from screen import Screenshot  # noqa: E402
 from waiting import wait_until  # noqa: E402
-from realwindow import WINE_DEVICE_KEYS, registry_and_files, wineserver  # noqa: E402
+from realwindow import registry_and_files, wineserver  # noqa: E402
 
 NAME = "ロマチカ"
 PUBLISHER = "quelbrin"
@@ -102,16 +103,8 @@ def main():
     msi, folder, make_msi, screenshots = sys.argv[1:5]
     prefix = os.environ["WINEPREFIX"]
     os.makedirs(screenshots, exist_ok=True)
-    results = []
-
-    def check(condition, what):
-        print(("ok    " if condition else "FAIL  ") + what, flush=True)
-        results.append(bool(condition))
-        return condition
-
-    def finish():
-        print("%d passed, %d failed" % (results.count(True), results.count(False)))
-        sys.exit(0 if results and all(results) else 1)
+    check = Checks()
+    finish = check.finish
 
     # A fresh prefix at 125 %, made as the other tests' prefixes are.
     wineserver("-k")

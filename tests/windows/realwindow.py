@@ -24,6 +24,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from checks import Checks  # noqa: E402
 from screen import Screenshot  # noqa: E402
 from design import CAPTION, FORM_BACK, LIGHT_YELLOW, MAGENTA, RATING_BACK, TITLE_BACK, WHITE  # noqa: E402
 from waiting import wait_until  # noqa: E402
@@ -155,16 +156,8 @@ def main():
     exe, screenshots = sys.argv[1], sys.argv[2]
     prefix = os.environ["WINEPREFIX"]
     os.makedirs(screenshots, exist_ok=True)
-    results = []
-
-    def check(condition, what):
-        print(("ok    " if condition else "FAIL  ") + what, flush=True)
-        results.append(bool(condition))
-        return condition
-
-    def finish():
-        print("%d passed, %d failed" % (results.count(True), results.count(False)))
-        sys.exit(0 if results and all(results) else 1)
+    check = Checks()
+    finish = check.finish
 
     # A Wine desktop left from the tests without a display would keep this
     # program off the X server: start from no Wine process at all.
