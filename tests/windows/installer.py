@@ -8,7 +8,10 @@ Usage: installer.py MSI FOLDER MAKE_MSI SCREENSHOTS
                      xwd and msiinfo)
 MSI is romachika-1.00-win64.msi, FOLDER the zip's folder it was made from,
 MAKE_MSI the script that made it, which makes a later version for the upgrade
-here. In a fresh prefix at 120 dpi (125 %) on a 1366 x 768 screen: the
+here. In a fresh prefix at 120 dpi (125 %) on a 1366 x 768 screen, with
+Wine in a Japanese locale (code page 932; Wine keeps a shortcut's target in
+the code page, so that one to a folder named in Japanese works only there,
+where Windows keeps both): the
 package installs for the user alone, with no administrator rights, in
 Japanese; msiexec /i ... /qn installs every file of the zip into
 %LOCALAPPDATA%\\Programs\\ロマチカ, a Start menu shortcut ロマチカ to the
@@ -41,7 +44,8 @@ CAPTION = "quelbrinギャラリー\u3000ロマチカ"
 DOWNGRADE_MESSAGE = "より新しいバージョンのロマチカがインストールされています。"
 SCREEN = (1366, 768)
 SCALE = 1.25
-CLIENT = (491, 565)          # the window's inside at 100 %
+OUTER = (622, 738)           # the window's outer rectangle at 125 %, frame included
+FRAME = (4, 28)              # the frame's left and top at 125 %
 QUIT = (412, 404)            # the centre of Quit in the window's inside at 100 %
 CONTROLS = (176, 240, 457, 425)   # keypad, Start and Quit: left, top, right, bottom at 100 %
 INSTALL_FAILURE = 1603       # ERROR_INSTALL_FAILURE
@@ -50,7 +54,7 @@ UNINSTALL_KEY = "Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall
 
 
 def run(*args, env=None, **kw):
-    return subprocess.run(args, env=env, capture_output=True, text=True, **kw)
+    return subprocess.run(args, env=env, capture_output=True, text=True, errors="replace", **kw)
 
 
 def reg_string(raw):
@@ -116,8 +120,27 @@ def main():
     # Windows Installer's own folder, which every Windows has and Wine makes
     # at the first install.
     os.makedirs(os.path.join(prefix, "drive_c", "windows", "Installer"), exist_ok=True)
-    env = dict(os.environ, WINEDEBUG="-all", LC_ALL="C.UTF-8")
+    # The Japanese locale, compiled for this test alone where the system has
+    # none (LOCPATH): with none, Wine falls back to ASCII file names.
+    locales = tempfile.TemporaryDirectory()
+    made = run("localedef", "-i", "ja_JP", "-f", "UTF-8", os.path.join(locales.name, "ja_JP.UTF-8"))
+    if not check(made.returncode == 0, "the ja_JP.UTF-8 locale compiled" + (": " + made.stderr if made.returncode
+                                                                               else "")):
+        finish()
+    env = dict(os.environ, WINEDEBUG="-all", LC_ALL="ja_JP.UTF-8", LOCPATH=locales.name)
     env.pop("WINEPATH", None)
+    xenv = dict(os.environ, LC_ALL="C.UTF-8")
+    # Windows as a desktop of Wine's own the size of the screen, with its
+    # taskbar along the bottom edge: Wine draws the windows' frames there, so
+    # that an X window is a window's outer rectangle, and the taskbar takes
+    # its strip off the work area.
+    for key, value in (("Explorer", ["/v", "Desktop", "/d", "Default"]),
+                       ("Explorer\\Desktops", ["/v", "Default", "/d", "%dx%d" % SCREEN]),
+                       ("Explorer\\Desktops\\Default", ["/v", "EnableShell", "/t", "REG_DWORD", "/d", "1"])):
+        run("wine", "reg", "add", "HKCU\\Software\\Wine\\" + key, *value, "/f", env=dict(env, DISPLAY=""))
+    # Wine writes what a change of locale changes before the state is taken.
+    run("wine", "cmd", "/c", "exit", env=env)
+    wineserver("-w")
     users = [d for d in glob.glob(os.path.join(prefix, "drive_c", "users", "*")) if not d.endswith("/Public")]
     profile = users[0]
     local_programs = os.path.join(profile, "AppData", "Local", "Programs")
@@ -163,8 +186,11 @@ def main():
           "%%LOCALAPPDATA%%\\Programs\\%s holds the zip's %d files, the same bytes (%d there, %d differ)"
           % (NAME, len(wanted), len(got), len(differ)))
     link = open(shortcut, "rb").read() if os.path.exists(shortcut) else b""
-    target = ("\\Programs\\%s\\romachika.exe" % NAME).encode("utf-16-le")
-    check(link[:4] == b"L\0\0\0" and target in link,
+    # The target's item list names each folder of its path in turn.
+    at = 0
+    for part in ("AppData", "Local", "Programs", NAME, "romachika.exe"):
+        at = link.find(part.encode("utf-16-le"), at) if at >= 0 else -1
+    check(link[:4] == b"L\0\0\0" and at > 0,
           "Start menu shortcut %s.lnk to %%LOCALAPPDATA%%\\Programs\\%s\\romachika.exe" % (NAME, NAME))
     entry = uninstall_entries(prefix).get(code100, {})
     check((entry.get("DisplayName"), entry.get("DisplayVersion"), entry.get("Publisher")) == (NAME, "1.00", PUBLISHER),
@@ -180,33 +206,38 @@ def main():
                             stderr=subprocess.STDOUT)
     try:
         def mapped():
-            out = run("xdotool", "search", "--onlyvisible", "--name", NAME, env=env).stdout.split()
+            out = run("xdotool", "search", "--onlyvisible", "--name", NAME, env=xenv).stdout.split()
             return out[0] if out else None
         window = wait_until(mapped, SETTLE_S, 0.1)
         if check(window is not None, "the shortcut opens the window"):
-            check(run("xdotool", "getwindowname", window, env=env).stdout.strip() == CAPTION, "caption %r" % CAPTION)
-            pid = run("xdotool", "getwindowpid", window, env=env).stdout.strip()
+            check(run("xdotool", "getwindowname", window, env=xenv).stdout.strip() == CAPTION, "caption %r" % CAPTION)
+            pid = run("xdotool", "getwindowpid", window, env=xenv).stdout.strip()
             cmdline = open("/proc/%s/cmdline" % pid, "rb").read().decode("utf-8", "replace") if pid else ""
             check(("Programs\\%s\\romachika.exe" % NAME) in cmdline,
                   "the program runs from the installed folder (%s)" % cmdline.replace("\0", " ").strip())
-            geometry = dict(re.findall(r"(\w+)=(\d+)", run("xdotool", "getwindowgeometry", "--shell", window,
-                                                            env=env).stdout))
-            x, y = int(geometry["X"]), int(geometry["Y"])
-            w, h = int(geometry["WIDTH"]), int(geometry["HEIGHT"])
-            check(abs(w - CLIENT[0] * SCALE) <= 1 and abs(h - CLIENT[1] * SCALE) <= 1,
-                  "the window's inside is %dx%d, at 125 %%" % (w, h))
-            frame = outer_rect(window, env)
-            check(frame and frame[0] >= 0 and frame[1] >= 0 and frame[0] + frame[2] <= SCREEN[0]
-                  and frame[1] + frame[3] <= SCREEN[1],
-                  "the window, frame included, lies wholly on the %dx%d screen (%s)" % (*SCREEN, frame))
+            frame = outer_rect(window, xenv)
+            x, y, w, h = frame or (0, 0, 0, 0)
+            # 491 x 565 inside at 125 %, with Windows' frame: 622 x 738.
+            check((w, h) == OUTER, "the window, frame included, is %dx%d at 125 %%" % (w, h))
+            check(frame and x >= 0 and y >= 0 and x + w <= SCREEN[0] and y + h <= SCREEN[1],
+                  "it lies wholly on the %dx%d screen (%d,%d %dx%d)" % (*SCREEN, x, y, w, h))
+            taskbar = taskbar_top(Screenshot("-root"))
+            # Its place at 125 %, 276, 142 (221, 114 at 100 %), would put its
+            # foot 112 px under the taskbar: it moves up to the taskbar.
+            # (Wine's taskbar, drawn 24 px high, takes 20 px off the work area.)
+            check(y < round(114 * SCALE) and 0 <= y + h - taskbar <= 4 and abs(x - round(221 * SCALE)) <= 5,
+                  "it moved up to the taskbar (its foot at %d, the taskbar's top at %d), its left edge kept"
+                  % (y + h, taskbar))
+            inside = (x + FRAME[0], y + FRAME[1])
             left, top, right, bottom = (round(v * SCALE) for v in CONTROLS)
-            check(0 <= x + left and 0 <= y + top and x + right <= SCREEN[0] and y + bottom <= SCREEN[1],
-                  "keypad, Start and Quit on the screen")
+            check(inside[1] + bottom <= taskbar and inside[0] + right <= SCREEN[0],
+                  "keypad, Start and Quit on the screen, above the taskbar")
             shot = wait_until(lambda: drawn(window), 20, 0.2)
             Screenshot("-root").png(os.path.join(screenshots, "installed-shortcut-125.png"))
             check(shot, "the window is drawn")
-            run("xdotool", "mousemove", "--sync", str(x + round(QUIT[0] * SCALE)), str(y + round(QUIT[1] * SCALE)),
-                "click", "1", env=env)
+            run("xdotool", "mousemove", "--sync", str(inside[0] + round(QUIT[0] * SCALE)),
+                str(inside[1] + round(QUIT[1] * SCALE)),
+                "click", "1", env=xenv)
         try:
             status = proc.wait(timeout=SETTLE_S)
         except subprocess.TimeoutExpired:
@@ -248,7 +279,7 @@ def main():
             check(box == DOWNGRADE_MESSAGE, "installing 1.00 over 1.01 shows %r" % box)
             if box:
                 Screenshot("-root").png(os.path.join(screenshots, "downgrade-refused.png"))
-                run("xdotool", "key", "Return", env=env)
+                run("xdotool", "key", "Return", env=xenv)
             try:
                 status = proc.wait(timeout=SETTLE_S)
             except subprocess.TimeoutExpired:
@@ -279,9 +310,20 @@ def main():
     finish()
 
 
+def taskbar_top(screen):
+    """The top row of Wine's taskbar: the first row from the bottom up, at the
+    screen's right end, in the desktop's own colour."""
+    x = screen.width - 4
+    desktop = screen(x, screen.height // 2)
+    y = screen.height - 1
+    while y > 0 and screen(x, y) != desktop:
+        y -= 1
+    return y + 1
+
+
 def outer_rect(window, env):
-    """The window's outer rectangle, frame included, as Wine has it: x, y, width, height."""
-    out = run("xwininfo", "-id", window, "-frame", env=env).stdout
+    """The window's outer rectangle, frame included, as Wine draws it in its desktop: x, y, width, height."""
+    out = run("xwininfo", "-id", window, env=env).stdout
     fields = dict(re.findall(r"^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s+(-?\d+)", out, re.M))
     if len(fields) < 4:
         return None
@@ -290,8 +332,8 @@ def outer_rect(window, env):
 
 
 def drawn(window):
-    """True once the window shows the form's light grey at its inside's corner."""
-    return Screenshot("-id", window)(4, 4) == (192, 192, 192)
+    """True once the window shows the form's light grey near its inside's corner."""
+    return Screenshot("-id", window)(FRAME[0] + 6, FRAME[1] + 10) == (192, 192, 192)
 
 
 def message_shown(trace):
