@@ -89,7 +89,7 @@ void PlacementTest::opensOnLaptopScreens_data()
     QTest::addColumn<int>("screen");     // of laptopScreens()
     QTest::addColumn<QPoint>("placed");  // the frame's top left, from the screen's
     if (!kOffscreenScreens)
-        QSKIP("on Windows, the window is placed on Wine's screens by tests/windows/fit.py");
+        QSKIP("Windows has one screen here: the window on Wine's desktop is tested by tests/windows/installer.py");
     // On the offscreen platform, a window's frame adds 2 px on every side:
     // 491 x 565 inside, 495 x 569 outside, at 221, 114 where it fits. Qt
     // scales 1366 x 768 at 125 % to 1093 x 614 logical pixels and at 150 %
