@@ -8,19 +8,20 @@ Usage: installer.py MSI FOLDER MAKE_MSI SCREENSHOTS
                      xwd and msiinfo)
 MSI is romachika-1.00-win64.msi, FOLDER the zip's folder it was made from,
 MAKE_MSI the script that made it, which makes a later version for the upgrade
-here. In a fresh prefix at 120 dpi (125 %) on a 1366 x 768 screen, with
-Wine in a Japanese locale (code page 932; Wine keeps a shortcut's target in
-the code page, so that one to a folder named in Japanese works only there,
-where Windows keeps both): the
-package installs for the user alone, with no administrator rights, in
+here. In a fresh prefix at 120 dpi (125 %), as Windows' own desktop with its
+taskbar on a 1366 x 768 screen, with Wine in a Japanese locale (code page
+932: Wine keeps a shortcut's target in the code page only, so that one to a
+folder named in Japanese works there alone; Windows keeps it in Unicode too):
+the package installs for the user alone, with no administrator rights, in
 Japanese; msiexec /i ... /qn installs every file of the zip into
 %LOCALAPPDATA%\\Programs\\ロマチカ, a Start menu shortcut ロマチカ to the
 program and an entry in Programs and Features (ロマチカ, 1.00, quelbrin); the
-shortcut starts the installed program, whose window lies wholly on the
-screen; Quit ends it with status 0. Version 1.01 then replaces it in place;
-1.00 is refused with a message box saying why; removing 1.01 leaves nothing
-in the prefix or Wine's home that was not there before the install. Keeps
-screenshots in SCREENSHOTS. Prints one line per check and "N passed, N failed".
+shortcut starts the installed program, whose window, frame included, lies
+wholly on the screen, moved up to the taskbar; Quit ends it with status 0.
+Version 1.01 then replaces it in place; 1.00 is refused with a message box
+saying why; removing 1.01 leaves nothing in the prefix or Wine's home that
+was not there before the install. Keeps screenshots in SCREENSHOTS. Prints
+one line per check and "N passed, N failed".
 """
 
 import glob
@@ -34,13 +35,13 @@ import tempfile
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "e2e"))
 from checks import Checks  # noqa: E402
+from design import CAPTION  # noqa: E402
 from screen import Screenshot  # noqa: E402
 from waiting import wait_until  # noqa: E402
 from realwindow import registry_and_files, wineserver  # noqa: E402
 
 NAME = "ロマチカ"
 PUBLISHER = "quelbrin"
-CAPTION = "quelbrinギャラリー\u3000ロマチカ"
 DOWNGRADE_MESSAGE = "より新しいバージョンのロマチカがインストールされています。"
 SCREEN = (1366, 768)
 SCALE = 1.25
