@@ -3,6 +3,7 @@
 #include "clicklabel.h"
 #include "enterpress.h"
 #include "page.h"
+#include "placement.h"
 #include "pointer.h"
 
 #include <QCoreApplication>
@@ -202,6 +203,40 @@ private:
     std::function<void()> action_;
 };
 
+// Calls `place` with the window's frame whenever the window shows or moves
+// with a frame other than the one it was last placed with, until it shows or
+// moves with that frame again. A frame the platform knew before the window
+// showed ends the watch at once; where it knew none, the watch lasts until
+// the window has one.
+class FrameWatch final : public QObject {
+public:
+    FrameWatch(QWindow *window, QMargins placedWith, std::function<void(QMargins)> place)
+        : QObject(window), window_(window), placedWith_(placedWith), place_(std::move(place))
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::Expose && event->type() != QEvent::Move)
+            return false;
+        const QMargins frame = window_->frameMargins();
+        if (frame != placedWith_) {
+            placedWith_ = frame;
+            place_(frame);
+        } else if (!frame.isNull()) {
+            window_->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWindow *window_;
+    QMargins placedWith_;
+    std::function<void(QMargins)> place_;
+};
+
 } // namespace
 
 QtForm::QtForm(const FormDesc &desc)
@@ -375,6 +410,9 @@ void QtForm::show()
     // the position given before placed the client area there. Given again,
     // it places the frame, as on the desktop.
     window_->move(twipsToPixels(desc_.left), twipsToPixels(desc_.top));
+    // Where that leaves part of the frame outside the page, the window moves
+    // just enough to fit, as on the desktop.
+    fitOnScreen(window_->windowHandle()->frameMargins());
     // On a narrow screen the page scales itself to hold the window, which
     // changes the screen's size and pixel ratio while the window is up. The
     // platform sizes the window's canvas for a new ratio only when the
@@ -387,12 +425,31 @@ void QtForm::show()
         handle->setGeometry(geometry);
     });
 #else
-    window_->show();
+    // Where its described place would leave part of the window outside the
+    // screen's available area, the window moves just enough to fit. Once
+    // created, the window knows its frame on most platforms; an X11 window
+    // manager adds its frame only as the window shows, so there the window is
+    // placed again when it has its frame.
+    QWidget *w = window_.get();
+    w->winId();
+    const QMargins frame = w->windowHandle()->frameMargins();
+    fitOnScreen(frame);
+    new FrameWatch(w->windowHandle(), frame, [this](QMargins framed) { fitOnScreen(framed); });
+    w->show();
 #endif
     // A screen of another pixel ratio needs the pointer drawn anew, and so
     // does a new pointer size chosen on the desktop.
     QObject::connect(window_->windowHandle(), &QWindow::screenChanged, window_.get(), [this] { applyPointer(); });
     followPointerSize(window_.get(), [this] { applyPointer(); });
+}
+
+void QtForm::fitOnScreen(QMargins frame)
+{
+    QWidget *w = window_.get();
+    const QRect outer(QPoint(twipsToPixels(desc_.left), twipsToPixels(desc_.top)), w->size().grownBy(frame));
+    const QPoint fitted = fitWithin(outer, w->screen()->availableGeometry());
+    if (fitted != outer.topLeft())
+        w->setGeometry(QRect(fitted + QPoint(frame.left(), frame.top()), w->size()));
 }
 
 void QtForm::applyPointer()

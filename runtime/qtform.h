@@ -3,6 +3,7 @@
 #include "formdesc.h"
 
 #include <QColor>
+#include <QMargins>
 #include <QStringList>
 #include <memory>
 #include <vector>
@@ -25,7 +26,8 @@ public:
     QWidget *window() const { return window_.get(); }
     QWidget *widget(Ctl element) const;
     QTimer *timer(Ctl element) const;
-    // Shows the window with the focus on the first element of the focus order.
+    // Shows the window with the focus on the first element of the focus order,
+    // moved where needed to lie within its screen's available area.
     void show();
     // True once end() ran: from then on no handler runs.
     bool ended() const { return ended_; }
@@ -43,6 +45,10 @@ private:
     QObject *object(Ctl element) const;
     // Draws the window's pointer for the screen it is on.
     void applyPointer();
+    // Places the window, with a frame of `frame` around its inside, at its
+    // described place, moved just enough to lie within its screen's
+    // available area; where it fits there, it is left alone.
+    void fitOnScreen(QMargins frame);
     void build(int element, const ElementDesc &row);
     void dispatch(Ctl element);
     void followDesktopFaces();

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -134,6 +135,14 @@ constexpr bool kOffscreenScreens = false;
 constexpr bool kOffscreenScreens = true;
 #endif
 
+// The stand-ins for the named face differ per platform; Windows' are tested
+// in the Windows suite.
+#ifdef Q_OS_WIN
+constexpr bool kStandInFaces = true;
+#else
+constexpr bool kStandInFaces = false;
+#endif
+
 const char *const kNeedsScreens = "needs the screens of tests/offscreen-screens.json: "
                                   "QT_QPA_PLATFORM=offscreen:configfile=tests/offscreen-screens.json";
 
@@ -156,6 +165,8 @@ private slots:
     void fonts();
     void charactersTheFaceLacks_data();
     void charactersTheFaceLacks();
+    void standInFaces_data();
+    void standInFaces();
     void initialState();
     void focusChain();
     void pointers_data();
@@ -311,6 +322,47 @@ void WindowTest::charactersTheFaceLacks()
     // Back to the program's own text, the element draws it as before.
     s.program.form().setText({element, index}, QStringLiteral("５"));
     QVERIFY(QFontMetrics(w->font()).inFontUcs4(u'５'));
+}
+
+void WindowTest::standInFaces_data()
+{
+    QTest::addColumn<QStringList>("added");  // beside Yu Gothic UI, which every Windows 10 and 11 has
+    QTest::addColumn<QString>("used");
+    if (!kStandInFaces)
+        QSKIP("Windows' stand-ins for the named face: in the Windows suite");
+    // Without the named face, the stand-ins in the order the program tries them.
+    QTest::addRow("MS UI Gothic, the first") << QStringList{"MS UI Gothic", "Meiryo UI"} << "MS UI Gothic";
+    QTest::addRow("Meiryo UI, without MS UI Gothic") << QStringList{"Meiryo UI"} << "Meiryo UI";
+    QTest::addRow("Yu Gothic UI, without either") << QStringList{} << "Yu Gothic UI";
+}
+
+// On a Windows without its Japanese fonts: the prefix of tst_window_stand_in_faces
+// (tests/windows/wine-prefix --stand-ins) has no ＭＳ Ｐゴシック and holds
+// copies of the stand-ins in ROMACHIKA_TEST_FACES, added here as the row says.
+void WindowTest::standInFaces()
+{
+    QFETCH(QStringList, added);
+    QFETCH(QString, used);
+    const QString folder = qEnvironmentVariable("ROMACHIKA_TEST_FACES");
+    if (folder.isEmpty())
+        QSKIP("runs in a prefix without the named face: tst_window_stand_in_faces");
+    const QStringList before = QFontDatabase::families();
+    for (const char *absent : {"ＭＳ Ｐゴシック", "MS PGothic", "MS UI Gothic", "Meiryo UI"})
+        QVERIFY2(!before.contains(QString::fromUtf8(absent)), absent);
+    QVERIFY(before.contains(QStringLiteral("Yu Gothic UI")));
+    const QHash<QString, QString> files{{"MS UI Gothic", "msuigothic-ipa.ttf"}, {"Meiryo UI", "meiryoui-ipa.ttf"}};
+    QList<int> ids;
+    const auto removeAdded = qScopeGuard([&ids] {
+        for (int id : ids)
+            QFontDatabase::removeApplicationFont(id);
+    });
+    for (const QString &face : added) {
+        ids << QFontDatabase::addApplicationFont(folder + u'/' + files.value(face));
+        QVERIFY2(ids.back() >= 0 && QFontDatabase::applicationFontFamilies(ids.back()).contains(face), qPrintable(face));
+    }
+    Shown s;
+    for (Ctl c : {Ctl(Label2), Ctl(Text1), Ctl(Label1, 5), Ctl(Command1), Ctl(Command2), Ctl(Label5)})
+        QCOMPARE(QFontInfo(s.widget(c)->font()).family(), used);
 }
 
 void WindowTest::initialState()

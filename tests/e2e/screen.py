@@ -3,6 +3,7 @@ outside the program."""
 
 import struct
 import subprocess
+import zlib
 
 
 class Screenshot:
@@ -26,3 +27,13 @@ class Screenshot:
         v = int.from_bytes(self.pixels[start:start + self.size], self.order)
         return tuple((v & mask) >> shift for mask, shift in self.masks)
 
+
+    def png(self, path):
+        """Writes the screenshot to `path` as a PNG file."""
+        raw = b"".join(b"\0" + bytes(c for x in range(self.width) for c in self(x, y)) for y in range(self.height))
+
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
+                    + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))

@@ -5,8 +5,9 @@ Usage: exe_check.py EXE
 Reads the PE headers and the resource section with no tool but Python, and
 holds them against values typed from the program's design: a 64-bit Windows
 GUI program (no console window), version information with the product name
-"ロマチカ", file and product version "1.00" (numerically 1.0.0.0), language
-Japanese 0x0411 and code page 1200 (Unicode), and no icon of its own.
+and the file description (what Task Manager shows) "ロマチカ", file and
+product version "1.00" (numerically 1.0.0.0), language Japanese 0x0411 and
+code page 1200 (Unicode), and no icon of its own.
 Prints one line per check and "N passed, N failed".
 """
 
@@ -14,6 +15,7 @@ import struct
 import sys
 
 PRODUCT_NAME = "ロマチカ"
+FILE_DESCRIPTION = "ロマチカ"
 VERSION_TEXT = "1.00"
 VERSION = (1, 0, 0, 0)
 LANGUAGE = 0x0411
@@ -142,7 +144,8 @@ def main():
     check([t[0].upper() for t in tables] == [STRING_BLOCK],
           "one string block, %s (%s)" % (STRING_BLOCK, [t[0] for t in tables]))
     strings = {s[0]: s[1] for t in tables for s in t[2]}
-    for name, expected in (("ProductName", PRODUCT_NAME), ("FileVersion", VERSION_TEXT),
+    for name, expected in (("ProductName", PRODUCT_NAME), ("FileDescription", FILE_DESCRIPTION),
+                           ("FileVersion", VERSION_TEXT),
                            ("ProductVersion", VERSION_TEXT)):
         check(strings.get(name) == expected, "%s %r" % (name, strings.get(name)))
     variables = {v[0]: v[1] for v in by_key.get("VarFileInfo", (None, None, [], None))[2]}

@@ -19,13 +19,12 @@ check and "N passed, N failed".
 
 import os
 import re
-import struct
 import subprocess
 import sys
 import time
-import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from checks import Checks  # noqa: E402
 from screen import Screenshot  # noqa: E402
 from design import CAPTION, FORM_BACK, LIGHT_YELLOW, MAGENTA, RATING_BACK, TITLE_BACK, WHITE  # noqa: E402
 from waiting import wait_until  # noqa: E402
@@ -99,14 +98,6 @@ class Shot(Screenshot):
     def count(self, place, predicate, margin=4):
         return sum(predicate(p) for row in self.box(place, margin) for p in row)
 
-    def png(self, path):
-        raw = b"".join(b"\0" + bytes(c for x in range(self.width) for c in self(x, y)) for y in range(self.height))
-
-        def chunk(kind, body):
-            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-        with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
-                    + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
 
 
 def dark(p):
@@ -165,16 +156,8 @@ def main():
     exe, screenshots = sys.argv[1], sys.argv[2]
     prefix = os.environ["WINEPREFIX"]
     os.makedirs(screenshots, exist_ok=True)
-    results = []
-
-    def check(condition, what):
-        print(("ok    " if condition else "FAIL  ") + what, flush=True)
-        results.append(bool(condition))
-        return condition
-
-    def finish():
-        print("%d passed, %d failed" % (results.count(True), results.count(False)))
-        sys.exit(0 if results and all(results) else 1)
+    check = Checks()
+    finish = check.finish
 
     # A Wine desktop left from the tests without a display would keep this
     # program off the X server: start from no Wine process at all.

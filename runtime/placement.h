@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+
+// Where a window whose outer rectangle, frame included, would lie at `frame`
+// goes within `area`, the part of its screen that windows may take (the
+// screen less taskbars, panels and docks). A frame that lies wholly inside
+// stays exactly where it is; one that sticks out is moved just enough to lie
+// inside. A frame wider or taller than the area keeps its left or top edge on
+// the area's, so that the window's title and its upper part are always on the
+// screen, and what does not fit is cut off at the right or the bottom.
+// Any unit will do, as long as both rectangles use the same.
+QPoint fitWithin(const QRect &frame, const QRect &area);
