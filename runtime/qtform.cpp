@@ -12,6 +12,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -402,6 +403,10 @@ void QtForm::show()
     // its frame and caption: the platform takes it as a request for full
     // screen. Shown normal, it is framed at its own place and size.
     QWidget *const first = window_->focusWidget();
+    // The page draws the window's caption with the window's icon, and with
+    // Qt's logo where the window has none. On the desktop the icon comes
+    // from the desktop entry or the executable.
+    window_->setWindowIcon(QIcon(QStringLiteral(":/romachika/window-icon.png")));
     window_->showNormal();
     // Showing it there moves the focus on by one; it opens where it was put.
     if (first)
@@ -417,12 +422,17 @@ void QtForm::show()
     // changes the screen's size and pixel ratio while the window is up. The
     // platform sizes the window's canvas for a new ratio only when the
     // window's geometry is set: set it again, or the form is drawn for one
-    // ratio into a canvas sized for the other.
+    // ratio into a canvas sized for the other. The page scales to hold the
+    // window's size, not its place, so the window then moves to fit the
+    // screen it now has, and back to its own place on a screen that holds it.
     QObject::connect(window_->screen(), &QScreen::geometryChanged, window_.get(), [this] {
         QWindow *handle = window_->windowHandle();
         const QRect geometry = handle->geometry();
         handle->setGeometry(geometry.adjusted(0, 0, 1, 0));
         handle->setGeometry(geometry);
+        const QMargins frame = handle->frameMargins();
+        window_->move(twipsToPixels(desc_.left), twipsToPixels(desc_.top));
+        fitOnScreen(frame);
     });
 #else
     // Where its described place would leave part of the window outside the
