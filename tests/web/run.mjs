@@ -412,7 +412,8 @@ await check('desktop: Quit ends the program; the page says so and starts it agai
     expect(text.includes('ロマチカは終了しました'), `message: ${text}`);
     expect(!(await windowGeometry(desktop)), 'the window is still there');
     await desktop.click('#again');
-    await until('the window again', async () => (await desktop.evaluate(() => document.body.dataset.state)) === 'running'
+    // The page reloads: the new document may not have its body yet.
+    await until('the window again', async () => (await desktop.evaluate(() => document.body?.dataset.state)) === 'running'
         && windowGeometry(desktop), 60000);
 });
 
