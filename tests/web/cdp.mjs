@@ -256,6 +256,8 @@ class Page {
     // Lifecycle events of the main frame seen so far, by loader (document).
     #lifecycle = new Map();
     #waiters = new Set();
+    // Sessions on service workers held while the network is off.
+    #workerSessions = [];
 
     constructor(connection, targetId, sessionId) {
         this.#connection = connection;
@@ -407,9 +409,33 @@ class Page {
         ]);
     }
 
+    // The network off (or on again) for this page and for the service
+    // workers of its browser context. A service worker fetches on its own
+    // account, beyond the page's conditions: were it left online, a worker
+    // that stores nothing would pass for one that keeps the page working
+    // offline. The workers stay attached while the network is off, which
+    // also keeps them from being stopped and started again without it.
     async setOfflineMode(offline) {
-        await this.send('Network.emulateNetworkConditions',
-                        { offline, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+        const conditions = { offline, latency: 0, downloadThroughput: -1, uploadThroughput: -1 };
+        await this.send('Network.emulateNetworkConditions', conditions);
+        for (const sessionId of this.#workerSessions) {
+            await this.#connection.send('Network.emulateNetworkConditions', conditions, sessionId).catch(() => {});
+            await this.#connection.send('Target.detachFromTarget', { sessionId }).catch(() => {});
+        }
+        this.#workerSessions = [];
+        if (!offline)
+            return;
+        const { targetInfo: own } = await this.#connection.send('Target.getTargetInfo', { targetId: this.#targetId });
+        const { targetInfos } = await this.#connection.send('Target.getTargets');
+        for (const worker of targetInfos) {
+            if (worker.type !== 'service_worker' || worker.browserContextId !== own.browserContextId)
+                continue;
+            const { sessionId } = await this.#connection.send('Target.attachToTarget',
+                                                              { targetId: worker.targetId, flatten: true });
+            this.#workerSessions.push(sessionId);
+            await this.#connection.send('Network.enable', {}, sessionId);
+            await this.#connection.send('Network.emulateNetworkConditions', conditions, sessionId);
+        }
     }
 
     // The viewport as a PNG (only `clip`, {x, y, width, height} in CSS pixels
