@@ -141,12 +141,9 @@ class Connection {
     }
 }
 
-// Keys by name, as a US keyboard sends them.
+// The keys the tests press, by name, as a US keyboard sends them.
 const KEYS = {
     Backspace: { keyCode: 8, code: 'Backspace', key: 'Backspace' },
-    Tab: { keyCode: 9, code: 'Tab', key: 'Tab' },
-    Enter: { keyCode: 13, code: 'Enter', key: 'Enter', text: '\r' },
-    Escape: { keyCode: 27, code: 'Escape', key: 'Escape' },
 };
 for (let d = 0; d <= 9; ++d)
     KEYS[String(d)] = { keyCode: 48 + d, code: `Digit${d}`, key: String(d) };
@@ -155,7 +152,7 @@ function keyOf(name) {
     const key = KEYS[name];
     if (!key)
         throw new Error(`unknown key "${name}"`);
-    return { ...key, text: key.text ?? (key.key.length === 1 ? key.key : '') };
+    return { ...key, text: key.key.length === 1 ? key.key : '' };
 }
 
 class Keyboard {
@@ -505,12 +502,14 @@ class Browser {
     // Asks the browser to quit and waits a little for it; then, whatever
     // happened, kills what is left of its process group.
     async close() {
+        let timer = null;
         try {
             await Promise.race([
                 this.#connection.send('Browser.close', {}, undefined, 5000).catch(() => {}).then(() => this.#exited),
-                sleep(10000),
+                new Promise((resolve) => { timer = setTimeout(resolve, 10000); }),
             ]);
         } finally {
+            clearTimeout(timer);
             killGroup(this.#child);
         }
     }
