@@ -11,8 +11,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import puppeteer from 'puppeteer-core';
 
+import { launch } from './cdp.mjs';
 import { serve } from './server.mjs';
 
 const site = path.resolve(process.argv[2] || '');
@@ -29,8 +29,8 @@ const server = await serve(site);
 const { origin, served } = server;
 
 const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'romachika-bench-'));
-const browser = await puppeteer.launch({
-    executablePath: chromium, headless: true, userDataDir,
+const browser = await launch({
+    executable: chromium, userDataDir,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync'],
 });
@@ -41,7 +41,7 @@ for (let i = 0; i < 5; ++i) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
     await page.setViewport({ width: 1280, height: 800 });
-    await page.goto(origin, { waitUntil: 'load' });
+    await page.goto(origin);
     // The first frame in which the window's surface holds pixels.
     const painted = await page.evaluate(() => new Promise((resolve, reject) => {
         const limit = performance.now() + 60000;

@@ -1,13 +1,13 @@
 // The page in headless Chromium, driven from outside with real input events
-// (Chrome DevTools Protocol through puppeteer-core), read from screenshots.
+// (the Chrome DevTools Protocol, through cdp.mjs), read from screenshots.
 //   node run.mjs SITE        (SITE: the page's folder)
 // Prints one line per check and "N passed, N failed"; exits non-zero when a
 // check failed.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
 
+import { launch } from './cdp.mjs';
 import { serve } from './server.mjs';
 import { decodePng, hex, inkBox, near, nearestDigit, pixel, shape } from './pixels.mjs';
 
@@ -68,11 +68,9 @@ const server = await serve(site);
 const { origin, missing } = server;
 
 const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'romachika-chromium-'));
-const browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
+const browser = await launch({
+    executable: chromium,
     userDataDir,
-    defaultViewport: null,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync', '--window-size=1280,800'],
 });
@@ -137,7 +135,7 @@ async function windowGeometry(page) {
 }
 
 async function openPage(page, url = origin) {
-    await page.goto(url, { waitUntil: 'load' });
+    await page.goto(url);
     await until('the window', async () => (await page.evaluate(() => document.body.dataset.state)) === 'running'
         && windowGeometry(page), 60000);
     return windowGeometry(page);
@@ -149,8 +147,7 @@ async function openPage(page, url = origin) {
 // pixel.
 async function grab(page, clip = null, scale = 1) {
     const asked = Date.now();
-    const png = await page.screenshot({ type: 'png', captureBeyondViewport: false,
-                                        ...(clip ? { clip } : {}) });
+    const png = await page.screenshot(clip ? { clip } : {});
     return { image: decodePng(Buffer.from(png)), asked, received: Date.now(),
              ox: clip ? clip.x : 0, oy: clip ? clip.y : 0, scale };
 }
@@ -206,7 +203,7 @@ async function click(page, geometry, b) {
 // of the strip's boxes (48 pt = 64 px), to read the digits on the screen.
 async function digitTemplates() {
     const page = await browser.newPage();
-    await page.goto(origin + 'about.html', { waitUntil: 'load' });
+    await page.goto(origin + 'about.html');
     const shots = {};
     await page.setViewport({ width: 200, height: 120 });
     for (let d = 0; d <= 9; ++d) {
@@ -218,7 +215,7 @@ async function digitTemplates() {
                 background: #fff; line-height: 1">${digit}</div>`;
             document.body.style.background = '#fff';
         }, d);
-        const png = await page.screenshot({ type: 'png' });
+        const png = await page.screenshot();
         const image = decodePng(Buffer.from(png));
         shots[d] = shape(image, box(0, 0, image.width, image.height));
     }
@@ -396,8 +393,7 @@ await check('desktop: the service worker makes the page installable and keeps it
         navigator.serviceWorker.ready.then(() => navigator.serviceWorker.controller !== null),
         new Promise((resolve) => setTimeout(() => resolve(false), 20000))]));
     expect(active, 'no service worker controls the page');
-    const session = await desktop.createCDPSession();
-    const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+    const { installabilityErrors } = await desktop.send('Page.getInstallabilityErrors');
     expect(installabilityErrors.length === 0, `not installable: ${JSON.stringify(installabilityErrors)}`);
     await desktop.setOfflineMode(true);
     try {
@@ -416,7 +412,8 @@ await check('desktop: Quit ends the program; the page says so and starts it agai
     expect(text.includes('ロマチカは終了しました'), `message: ${text}`);
     expect(!(await windowGeometry(desktop)), 'the window is still there');
     await desktop.click('#again');
-    await until('the window again', async () => (await desktop.evaluate(() => document.body.dataset.state)) === 'running'
+    // The page reloads: the new document may not have its body yet.
+    await until('the window again', async () => (await desktop.evaluate(() => document.body?.dataset.state)) === 'running'
         && windowGeometry(desktop), 60000);
 });
 
@@ -440,7 +437,7 @@ await check('where it cannot run, the page says why in Japanese', async () => {
             if (leftOut)
                 missing.add(leftOut);
             try {
-                await page.goto(url, { waitUntil: 'load' });
+                await page.goto(url);
                 const text = await until(name, async () => {
                     const t = await page.evaluate(() => document.body.dataset.state === 'message'
                         && document.getElementById('message').textContent);
@@ -452,7 +449,7 @@ await check('where it cannot run, the page says why in Japanese', async () => {
             }
         }
         await page.evaluateOnNewDocument(() => { delete globalThis.WebAssembly; });
-        await page.goto(origin, { waitUntil: 'load' });
+        await page.goto(origin);
         const text = await page.evaluate(() => document.getElementById('message').textContent);
         expect(text.includes('WebAssemblyに対応していない'), `without WebAssembly: "${text}"`);
     } finally {
