@@ -86,7 +86,7 @@
                     qt: {
                         entryFunction: entry,
                         containerElements: [screen],
-                        onExit: (exit) => finish(exit.code, exit.crashed ? `crashed: ${exit.text}` : ''),
+                        onExit: (exit) => finish(exit.code, exit.crashed ? `crashed: ${exit.text || 'aborted'}` : ''),
                     },
                 });
             }).then(() => {

@@ -35,15 +35,18 @@ function readResults(from) {
 }
 
 function failureLines(log) {
-    // Qt Test's failure lines and the location line after each.
+    // Qt Test's failure lines and the indented lines after each (the values
+    // compared, the place).
     const out = [];
-    log.forEach((line, i) => {
-        if (/^(FAIL!|XPASS|QFATAL|QCRITICAL)/.test(line)) {
+    let inFailure = false;
+    for (const line of log) {
+        if (/^(FAIL!|XPASS|QFATAL|QCRITICAL)/.test(line))
+            inFailure = true;
+        else if (!/^\s/.test(line))
+            inFailure = false;
+        if (inFailure)
             out.push(line);
-            if (log[i + 1] && /^\s+Loc:/.test(log[i + 1]))
-                out.push(log[i + 1]);
-        }
-    });
+    }
     return out.length ? out : log.slice(-15);
 }
 
