@@ -8,7 +8,7 @@ WEB      ?= build-web
 JOBS     ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test test-sanitize bench package windows test-windows web serve-web test-web clean
+.PHONY: all deps build run test test-sanitize bench package windows test-windows web serve-web test-web test-web-suites clean
 
 all: build
 
@@ -68,6 +68,11 @@ serve-web: web
 # The page in headless Chromium, driven with real input events.
 test-web: web
 	@scripts/test-web $(WEB)/romachika-1.00-web
+
+# The Qt Test suites that can run in the browser, built beside the page and
+# run in headless Chromium.
+test-web-suites: web
+	@JOBS=$(JOBS) scripts/test-web-suites $(WEB)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE) $(WINDOWS) $(WEB)

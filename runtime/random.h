@@ -46,4 +46,5 @@ public:
 
 private:
     Pcg32 engine_;
+    std::uint64_t reseeds_ = 0;
 };

@@ -22,10 +22,16 @@ QList<QScreen *> laptopScreens()
     return screens;
 }
 
-#ifdef Q_OS_WIN
-constexpr bool kOffscreenScreens = false;
+// The laptop screens come from the offscreen platform, which Windows (Wine)
+// and the browser do not have.
+#if defined(Q_OS_WIN)
+constexpr const char *kNoOffscreenScreens =
+    "Windows has one screen here: the window on Wine's desktop is tested by tests/windows/installer.py";
+#elif defined(Q_OS_WASM)
+constexpr const char *kNoOffscreenScreens =
+    "the browser has no offscreen platform: the page's window place is tested by tests/web/run.mjs";
 #else
-constexpr bool kOffscreenScreens = true;
+constexpr const char *kNoOffscreenScreens = nullptr;
 #endif
 
 } // namespace
@@ -88,8 +94,8 @@ void PlacementTest::opensOnLaptopScreens_data()
 {
     QTest::addColumn<int>("screen");     // of laptopScreens()
     QTest::addColumn<QPoint>("placed");  // the frame's top left, from the screen's
-    if (!kOffscreenScreens)
-        QSKIP("Windows has one screen here: the window on Wine's desktop is tested by tests/windows/installer.py");
+    if (kNoOffscreenScreens)
+        QSKIP(kNoOffscreenScreens);
     // On the offscreen platform, a window's frame adds 2 px on every side:
     // 491 x 565 inside, 495 x 569 outside, at 221, 114 where it fits. Qt
     // scales 1366 x 768 at 125 % to 1093 x 614 logical pixels and at 150 %
