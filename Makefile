@@ -65,9 +65,11 @@ web:
 serve-web: web
 	@scripts/serve-web $(WEB)/romachika-1.00-web $(PORT)
 
-# The page in headless Chromium, driven with real input events.
+# The page in headless Chromium, driven with real input events, then the Qt
+# Test suites that can run in the browser; both run even when one fails.
 test-web: web
-	@scripts/test-web $(WEB)/romachika-1.00-web
+	@status=0; scripts/test-web $(WEB)/romachika-1.00-web || status=$$?; \
+	JOBS=$(JOBS) scripts/test-web-suites $(WEB) && exit $$status
 
 # The Qt Test suites that can run in the browser, built beside the page and
 # run in headless Chromium.

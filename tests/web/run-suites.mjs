@@ -5,8 +5,7 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
-
+import { launch } from './cdp.mjs';
 import { serve } from './server.mjs';
 import { runSuites } from './suites.mjs';
 
@@ -23,9 +22,8 @@ if (!fs.existsSync(chromium)) {
 
 const server = await serve(site);
 const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'romachika-suites-'));
-const browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
+const browser = await launch({
+    executable: chromium,
     userDataDir,
     args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync'],
@@ -33,14 +31,13 @@ const browser = await puppeteer.launch({
 let result = { ok: false };
 try {
     const page = await browser.newPage();
-    page.on('pageerror', (error) => console.log(`    page error: ${error.message}`));
     result = await runSuites(page, `${server.origin}suites.html${process.env.WEB_SUITES ? `?suites=${process.env.WEB_SUITES}` : ''}`);
 } catch (error) {
     console.log(`FAIL the suites page: ${error.message}`);
 } finally {
-    // A page whose thread is blocked does not close: the process ends anyway.
-    await Promise.race([browser.close(), new Promise((resolve) => setTimeout(resolve, 5000))]);
-    browser.process()?.kill('SIGKILL');
+    // Closing ends the browser's whole process group, a page whose thread is
+    // blocked included.
+    await browser.close();
     server.close();
     fs.rmSync(userDataDir, { recursive: true, force: true });
 }

@@ -253,6 +253,25 @@ await check('desktop: the window opens framed at its place, with its caption and
            `client area ${geometry.client.width}x${geometry.client.height}`);
     expect(geometry.client.y > geometry.frame.y + 10, 'no title bar above the client area');
     expect(geometry.caption === CAPTION, `caption "${geometry.caption}"`);
+    // The caption's icon is the program's, whose stopwatch is the only orange
+    // in it (Qt's own logo there would be green and white only).
+    const orange = await desktop.evaluate(() => {
+        const root = document.querySelector('#screen #qt-shadow-container').shadowRoot;
+        const img = root.querySelector('.qt-window .title-bar .image-button img');
+        if (!img || !img.naturalWidth)
+            return -1;
+        const canvas = document.createElement('canvas');
+        canvas.width = img.naturalWidth;
+        canvas.height = img.naturalHeight;
+        const context = canvas.getContext('2d');
+        context.drawImage(img, 0, 0);
+        const d = context.getImageData(0, 0, canvas.width, canvas.height).data;
+        let n = 0;
+        for (let i = 0; i < d.length; i += 4)
+            n += d[i] > 200 && d[i + 1] > 90 && d[i + 1] < 170 && d[i + 2] < 90 && d[i + 3] >= 96 ? 1 : 0;
+        return n;
+    });
+    expect(orange >= 2, orange < 0 ? 'no icon in the caption' : `the caption's icon has ${orange} orange pixels: not the program's`);
     expect(/url\(/.test(geometry.cursor), `pointer over the surface: ${geometry.cursor}`);
     expect(await desktop.title() === 'ロマチカ', `page title ${await desktop.title()}`);
     await keep(desktop, 'desktop-1-opening');
@@ -476,6 +495,12 @@ await check('phone (390 x 844, touch): the whole window is in view and a tap on 
             return g.frame.x >= v.left && g.frame.y >= v.top && g.frame.x + g.frame.width <= v.left + v.width + 0.5
                 && g.frame.y + g.frame.height <= v.top + v.height + 0.5 && v.scroll <= v.inner;
         }, 10000, 200);
+        // As large as the screen allows: the window spans the screen's width
+        // but for a small margin, rather than the page being scaled to hold
+        // the window at its desktop place.
+        const across = await phone.evaluate(() => visualViewport.width);
+        expect(g.frame.width >= 0.9 * across,
+               `the window spans ${Math.round(100 * g.frame.width / across)} % of the screen's width, expected 90 % or more`);
         await keep(phone, 'phone-1-opening');
         const scale = await phone.evaluate(() => visualViewport.scale * devicePixelRatio);
         // Drawn to the window's scale: the colours at their places, corners
@@ -505,7 +530,9 @@ await check('phone (390 x 844, touch): the whole window is in view and a tap on 
             const s = await grab(phone, null, scale);
             return ink(s, g, inside(BOX.Text7), RGB.grey);
         }, 5000, 50).catch(async () => {
-            throw new Error('a tap on a key did not answer (no digit moved into Text7)');
+            await keep(phone, 'phone-failed-tap');
+            const now = await windowGeometry(phone);
+            throw new Error(`a tap on a key did not answer (no digit moved into Text7); window ${JSON.stringify(now.frame)} was ${JSON.stringify(g.frame)}`);
         });
         await keep(phone, 'phone-2-running');
         await until('the end of the run', async () => {
