@@ -57,7 +57,7 @@ test-windows: windows
 
 # The page, $(WEB)/romachika-1.00-web/ and its zip, built with Qt for
 # WebAssembly on Debian 13 (in a Debian 13 root on Debian 12). The first run
-# on a machine builds Qt for WebAssembly (about half an hour on 4 cores).
+# on a machine builds Qt for WebAssembly (about ten minutes on 4 cores).
 web:
 	@JOBS=$(JOBS) scripts/build-web $(WEB)
 

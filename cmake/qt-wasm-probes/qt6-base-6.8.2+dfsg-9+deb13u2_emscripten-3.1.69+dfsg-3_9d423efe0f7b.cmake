@@ -1,5 +1,6 @@
-# What Qt's configure found out by compiling test programs, for the Qt build
-# of the same name (scripts/build-qt-wasm). Made from its CMake cache.
+# What Qt's configure found out by compiling test programs, for Qt builds
+# with the probe key qt6-base-6.8.2+dfsg-9+deb13u2_emscripten-3.1.69+dfsg-3_9d423efe0f7b
+# (scripts/build-qt-wasm). Made from the CMake cache of qt6-base-6.8.2+dfsg-9+deb13u2_emscripten-3.1.69+dfsg-3_2dab7797bae3.
 set(HAVE_EGL "1" CACHE INTERNAL "")
 set(HAVE_GETTIME "1" CACHE INTERNAL "")
 set(HAVE_LD_VERSION_SCRIPT "1" CACHE INTERNAL "")
