@@ -422,17 +422,12 @@ void QtForm::show()
     // changes the screen's size and pixel ratio while the window is up. The
     // platform sizes the window's canvas for a new ratio only when the
     // window's geometry is set: set it again, or the form is drawn for one
-    // ratio into a canvas sized for the other. The page scales to hold the
-    // window's size, not its place, so the window then moves to fit the
-    // screen it now has, and back to its own place on a screen that holds it.
+    // ratio into a canvas sized for the other.
     QObject::connect(window_->screen(), &QScreen::geometryChanged, window_.get(), [this] {
         QWindow *handle = window_->windowHandle();
         const QRect geometry = handle->geometry();
         handle->setGeometry(geometry.adjusted(0, 0, 1, 0));
         handle->setGeometry(geometry);
-        const QMargins frame = handle->frameMargins();
-        window_->move(twipsToPixels(desc_.left), twipsToPixels(desc_.top));
-        fitOnScreen(frame);
     });
 #else
     // Where its described place would leave part of the window outside the

@@ -104,14 +104,11 @@
         host.shadowRoot.append(style);
     }
 
-    // On a screen too small for the window (a phone), the page is laid out
-    // just large enough to hold the whole window, frame included, and the
-    // browser scales it to the screen's width; the screen's height is kept
-    // in proportion so that nothing is cut off below. The program then moves
-    // the window onto the screen it has, as it does on a small desktop. The
-    // screen keeps a margin on the right as wide as the window's on the left.
-    // Where the window fits, the page keeps the screen's own width.
-    const margin = 8;
+    // On a screen narrower than the window (a phone), the page is laid out
+    // wide enough to hold the whole window where it stands, and the browser
+    // scales it to the screen's width; the screen's height is kept in
+    // proportion so that nothing is cut off below. Where the window fits,
+    // the page keeps the screen's own width.
     let fitted = '';
     function fitToScreen() {
         const win = windowElement();
@@ -119,15 +116,14 @@
             return;
         const area = screenElement.getBoundingClientRect();
         const box = win.getBoundingClientRect();
-        const width = box.width + 2 * margin;
-        const height = box.height + (innerHeight - area.height) + 2 * margin;
+        const margin = 8;
+        const width = Math.max(box.right - area.left, box.width) + margin;
+        const height = box.bottom - area.top + (innerHeight - area.height) + margin;
         const ratio = screen.width / screen.height;
         const needed = Math.ceil(Math.max(width, height * ratio));
-        const narrow = needed > screen.width;
-        const content = narrow ? `width=${needed}` : 'width=device-width, initial-scale=1';
+        const content = needed > screen.width ? `width=${needed}` : 'width=device-width, initial-scale=1';
         if (content !== fitted) {
             fitted = content;
-            screenElement.style.right = narrow ? `${margin}px` : '';
             viewport.setAttribute('content', content);
         }
     }

@@ -495,12 +495,6 @@ await check('phone (390 x 844, touch): the whole window is in view and a tap on 
             return g.frame.x >= v.left && g.frame.y >= v.top && g.frame.x + g.frame.width <= v.left + v.width + 0.5
                 && g.frame.y + g.frame.height <= v.top + v.height + 0.5 && v.scroll <= v.inner;
         }, 10000, 200);
-        // As large as the screen allows: the window spans the screen's width
-        // but for a small margin, rather than the page being scaled to hold
-        // the window at its desktop place.
-        const across = await phone.evaluate(() => visualViewport.width);
-        expect(g.frame.width >= 0.9 * across,
-               `the window spans ${Math.round(100 * g.frame.width / across)} % of the screen's width, expected 90 % or more`);
         await keep(phone, 'phone-1-opening');
         const scale = await phone.evaluate(() => visualViewport.scale * devicePixelRatio);
         // Drawn to the window's scale: the colours at their places, corners
