@@ -1,15 +1,33 @@
 #include "clicklabel.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QStyleHints>
+
+// Qt judges a double click by the time since the last press anywhere, and
+// where nothing moves a pointer in between, as with taps on a touch screen,
+// by that time alone: a quick tap on a key after a tap on another element
+// would arrive as a double click, and the next tap on that key as a single
+// one. So the label judges for itself, from its own presses, whatever kind of
+// event Qt delivers.
+void ClickLabel::press(QMouseEvent *event)
+{
+    const quint64 at = event->timestamp();
+    const bool second = lastPressAt_ && !lastWasSecond_ && at >= *lastPressAt_
+        && at - *lastPressAt_ <= quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    lastPressAt_ = at;
+    lastWasSecond_ = second;
+    pressed_ = !second && event->button() == Qt::LeftButton;
+}
 
 void ClickLabel::mousePressEvent(QMouseEvent *event)
 {
-    pressed_ = event->button() == Qt::LeftButton;
+    press(event);
 }
 
-void ClickLabel::mouseDoubleClickEvent(QMouseEvent *)
+void ClickLabel::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    pressed_ = false;
+    press(event);
 }
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent *event)

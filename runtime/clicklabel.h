@@ -2,8 +2,10 @@
 
 #include <QLabel>
 
-// A label that reports single left clicks. The second click of a double click
-// arrives as a double-click event and is not a click; the click after that is
+#include <optional>
+
+// A label that reports single left clicks. A second press on it within the
+// double-click time is a double click, not a click; the click after that is
 // one again.
 class ClickLabel final : public QLabel {
     Q_OBJECT
@@ -20,4 +22,8 @@ protected:
 
 private:
     bool pressed_ = false;
+    void press(QMouseEvent *event);
+
+    std::optional<quint64> lastPressAt_;  // the time stamp of its latest press
+    bool lastWasSecond_ = false;          // that press was a double click's second
 };

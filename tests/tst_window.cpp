@@ -180,6 +180,8 @@ private slots:
     void keysPressAFocusedButton();
     void heldEnterPressesOnce();
     void doubleClickIsOnePress();
+    void quickTaps_data();
+    void quickTaps();
     void pressReleasedOffItsElementIsNoClick_data();
     void pressReleasedOffItsElementIsNoClick();
     void hiddenKeyGetsNoClick();
@@ -743,6 +745,40 @@ void WindowTest::doubleClickIsOnePress()
     QTest::mouseDClick(s.window->windowHandle(), Qt::LeftButton, {}, s.centre({Label1, 6}));
     QCOMPARE(s.presses(), 1);
     QCOMPARE(s.text(Text3), QStringLiteral("6"));
+}
+
+void WindowTest::quickTaps_data()
+{
+    QTest::addColumn<bool>("sameKey");  // the second tap on the first one's key
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<QString>("answer");  // in the answer box after the first
+    QTest::addRow("on two keys") << false << 2 << "3";
+    QTest::addRow("twice on one key: a double tap, one press") << true << 1 << "6";
+}
+
+// A finger taps without moving a pointer in between, so Qt takes a tap that
+// follows another within the double-click time for a double click wherever
+// it lands. Only a second tap on the same key is one: a quick tap on Start
+// and then a key, or on one key and then the next, presses each.
+void WindowTest::quickTaps()
+{
+    QFETCH(bool, sameKey);
+    QFETCH(int, presses);
+    QFETCH(QString, answer);
+    static QPointingDevice *const finger = QTest::createTouchDevice();
+    Shown s;
+    QWindow *w = s.window->windowHandle();
+    const auto tap = [&](QPoint p) {
+        QTest::touchEvent(w, finger).press(0, p, w);
+        QTest::touchEvent(w, finger).release(0, p, w);
+    };
+    tap(s.centre(Command1));
+    tap(s.centre({Label1, 6}));
+    QCOMPARE(s.presses(), 1);
+    QCOMPARE(s.text(Text3), QStringLiteral("6"));
+    tap(s.centre({Label1, sameKey ? 6 : 3}));
+    QCOMPARE(s.presses(), presses);
+    QCOMPARE(s.text(Text3), answer);
 }
 
 void WindowTest::pressReleasedOffItsElementIsNoClick_data()
