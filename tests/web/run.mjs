@@ -340,15 +340,19 @@ await check('desktop: Start shows digits; a press shows the answer and moves the
             const s = await grabStrip(desktop);
             const strip = readDigit(s, geometry, BOX.Text1);
             const answerInk = ink(s, geometry, inside(BOX.Text3));
-            const advanced = !answerInk && strip !== null;
-            if (advanced && s.received < pressed + ADVANCE_MS)
+            // The advance clears the answer and moves the strip in one
+            // handler, but the page may show the two repaints in separate
+            // frames. Any sign of it before 100 ms is early; it is complete
+            // once Text1 has its new digit (at once where both are alike).
+            const begun = !answerInk && strip !== null;
+            if (begun && s.received < pressed + ADVANCE_MS)
                 early = s.received - pressed;
-            if (!advanced && s.received < pressed + ADVANCE_MS && s.asked > pressed) {
+            if (answerInk && s.received < pressed + ADVANCE_MS && s.asked > pressed) {
                 expect(readDigit(s, geometry, BOX.Text3) === answer, 'the answer box does not show the pressed key');
                 expect(strip === a, `the strip moved before ${ADVANCE_MS} ms`);
                 ++timed;
             }
-            if (advanced) {
+            if (begun && (strip !== a || a === b)) {
                 moved = s;
                 expect(strip === b, `after the advance Text1 shows ${strip}, expected ${b}`);
             }
@@ -356,8 +360,15 @@ await check('desktop: Start shows digits; a press shows the answer and moves the
                 throw new Error('the strip did not move along');
         }
         expect(early === null, `the strip moved ${early} ms after the press`);
+        // Text2 may be repainted a frame after Text1: its new digit is read
+        // once two grabs 40 ms apart agree.
         a = b;
-        b = readDigit(moved, geometry, BOX.Text2);
+        b = (await until('the strip settled', async () => {
+            const first = readDigit(await grabStrip(desktop), geometry, BOX.Text2);
+            await sleep(40);
+            const second = readDigit(await grabStrip(desktop), geometry, BOX.Text2);
+            return first !== null && first === second ? { digit: first } : null;
+        }, 2000, 0)).digit;
     }
     await keep(desktop, 'desktop-2-running');
     if (timed === 0)
