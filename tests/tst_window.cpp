@@ -756,6 +756,7 @@ void WindowTest::quickTaps_data()
     QTest::addRow("twice on one key: a double tap, one press") << true << 1 << "6";
 }
 
+
 // A finger taps without moving a pointer in between, so Qt takes a tap that
 // follows another within the double-click time for a double click wherever
 // it lands. Only a second tap on the same key is one: a quick tap on Start
