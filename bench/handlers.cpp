@@ -50,11 +50,11 @@ void settle(benchmark::State &state)
 
 // Outside the timed part: a press on the right key (which arms the advance),
 // a new run before the strip runs past the sequence, then painting.
-void pressForAdvance(benchmark::State &state, Rig &r, const QString &answerBoxes = {})
+void pressForAdvance(benchmark::State &state, Rig &r, const std::string &answerBoxes = {})
 {
     state.PauseTiming();
     r.drill.Label1_Click(static_cast<std::int16_t>(r.rightKey()));
-    if (!answerBoxes.isNull()) {
+    if (!answerBoxes.empty()) {
         for (int box : {Text3, Text7, Text8})
             r.form.setText(box, answerBoxes);
     }
@@ -120,7 +120,9 @@ void BM_Timer2_Timer_HugeText(benchmark::State &state)
 {
     Rig &r = rig();
     r.drill.Command1_Click();
-    const QString huge(1 << 20, QChar(u'あ'));
+    std::string huge;
+    for (int i = 0; i < 1 << 20; ++i)
+        huge += "あ";
     for (auto _ : state) {
         pressForAdvance(state, r, huge);
         r.drill.Timer2_Timer();

@@ -33,9 +33,9 @@ void increment(std::int16_t &counter)
         ++counter;
 }
 
-QString resultText(const char *label, std::int16_t count, const char *unit)
+std::string resultText(const char *label, std::int16_t count, const char *unit)
 {
-    return QString::fromUtf8(label) + rtcVarStrFromVar(count) + QString::fromUtf8(unit);
+    return label + rtcVarStrFromVar(count) + unit;
 }
 
 } // namespace
@@ -100,7 +100,7 @@ void Drill::Timer2_Timer()
     increment(s_.Position);
     form_.setText(Text8, form_.text(Text7));
     form_.setText(Text7, form_.text(Text3));
-    form_.setText(Text3, QString());
+    form_.setText(Text3, {});
     const int p = s_.Position;
     showDigit(Text1, p);
     showDigit(Text2, p + 1);
@@ -132,7 +132,7 @@ void Drill::Timer1_Timer()
     // Each test that holds overrides the one before it.
     auto rate = [this](Bgr colour, const char *message) {
         form_.setBackColor(Text9, colour);
-        form_.setText(Label3, QString::fromUtf8(message));
+        form_.setText(Label3, message);
     };
     const int correct = s_.CorrectCount;
     if (correct >= 70)
@@ -146,6 +146,6 @@ void Drill::Timer1_Timer()
     if (correct < 30)
         rate(kMagenta, kRankC);
     if (s_.ErrorCount > 3)
-        form_.setText(Label3, QString::fromUtf8(kWarning));
+        form_.setText(Label3, kWarning);
     form_.setVisible(Label3, true);
 }

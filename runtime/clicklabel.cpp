@@ -1,31 +1,25 @@
 #include "clicklabel.h"
 
+#include "doubleclick.h"
+
 #include <QGuiApplication>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QStyleHints>
 
 // Qt judges a double click by the time since the last press anywhere, and
 // where nothing moves a pointer in between, as with taps on a touch screen,
 // by that time alone: a quick tap on a key after a tap on another element
 // would arrive as a double click, and the next tap on that key as a single
-// one. So the label judges for itself, whatever kind of event Qt delivers: a
-// press is a double click's second when the press before it, on any label,
-// was this label's own, within the double-click time.
-namespace {
-// The label that took the latest press: a press on another label in between
-// makes the next press here a single click again.
-QPointer<ClickLabel> lastPressed;
+// one. So the label judges for itself, whatever kind of event Qt delivers.
+ClickLabel::ClickLabel(const QString &text, QWidget *parent, DoubleClicks &judge, int key)
+    : QLabel(text, parent), judge_(judge), key_(key)
+{
 }
 
 void ClickLabel::press(QMouseEvent *event)
 {
-    const quint64 at = event->timestamp();
-    const bool second = lastPressed == this && lastPressAt_ && !lastWasSecond_ && at >= *lastPressAt_
-        && at - *lastPressAt_ <= quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
-    lastPressed = this;
-    lastPressAt_ = at;
-    lastWasSecond_ = second;
+    const bool second = judge_.isSecond(key_, event->timestamp(),
+                                        std::uint64_t(QGuiApplication::styleHints()->mouseDoubleClickInterval()));
     pressed_ = !second && event->button() == Qt::LeftButton;
 }
 

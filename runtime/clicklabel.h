@@ -2,15 +2,17 @@
 
 #include <QLabel>
 
-#include <optional>
+class DoubleClicks;
 
 // A label that reports single left clicks. A second press on it within the
-// double-click time is a double click, not a click; the click after that is
-// one again.
+// double-click time is a double click, not a click (`judge`, which the
+// labels of one window share, tells them apart); the click after that is one
+// again.
 class ClickLabel final : public QLabel {
     Q_OBJECT
 public:
-    using QLabel::QLabel;
+    // `key` tells this label from the others `judge` sees.
+    ClickLabel(const QString &text, QWidget *parent, DoubleClicks &judge, int key);
 
 signals:
     void clicked();
@@ -21,9 +23,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    bool pressed_ = false;
     void press(QMouseEvent *event);
 
-    std::optional<quint64> lastPressAt_;  // the time stamp of its latest press
-    bool lastWasSecond_ = false;          // that press was a double click's second
+    DoubleClicks &judge_;
+    const int key_;
+    bool pressed_ = false;
 };

@@ -65,8 +65,8 @@ struct FormDesc {
 
 constexpr int kTwipsPerPixel = 15;
 
-// Twips to Qt logical pixels (96 dpi); every twips value of our forms is a
-// whole number of pixels.
+// Twips to logical pixels (96 dpi; CSS pixels in a page); every twips value
+// of our forms is a whole number of pixels.
 constexpr int twipsToPixels(int twips) { return (twips + kTwipsPerPixel / 2) / kTwipsPerPixel; }
 
 // A point size as the pixel height it has at 96 dpi (11.25 pt -> 15 px), so

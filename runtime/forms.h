@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 // A colour as the form descriptions store it: 0x00BBGGRR, blue in the high byte.
 using Bgr = std::uint32_t;
@@ -18,6 +18,7 @@ struct Ctl {
 
 // The operations the event handlers use on their form. Every call happens on
 // the window's one thread; none of them raises an event that runs a handler.
+// Texts are UTF-8.
 class Forms {
 public:
     // Receives the member index of a clicked control-array element, else -1.
@@ -26,8 +27,8 @@ public:
     virtual ~Forms() = default;
 
     // A text box's text or a label's caption.
-    virtual void setText(Ctl element, const QString &text) = 0;
-    virtual QString text(Ctl element) const = 0;
+    virtual void setText(Ctl element, const std::string &text) = 0;
+    virtual std::string text(Ctl element) const = 0;
     virtual void setBackColor(Ctl element, Bgr colour) = 0;
     virtual void setVisible(Ctl element, bool visible) = 0;
 

@@ -12,7 +12,7 @@
 
 QString desktopFileName(const QString &entryId, [[maybe_unused]] const QString &name)
 {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_WASM)
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     const QString entry = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entryId + QStringLiteral(".desktop"));
     return entry.isEmpty() ? name : entryId;
 #else

@@ -7,7 +7,7 @@
 // installed, so that the desktop shows the entry's name and icon; elsewhere
 // (a build tree) `name`, which a desktop that finds no entry shows as it
 // stands, instead of the bare id. Where desktops read no desktop entries
-// (Windows, the browser), always `entryId`.
+// (Windows), always `entryId`.
 QString desktopFileName(const QString &entryId, const QString &name);
 
 class QWidget;

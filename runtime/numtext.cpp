@@ -1,12 +1,11 @@
 #include "numtext.h"
 
-QString rtcVarStrFromVar(std::int16_t value)
+std::string rtcVarStrFromVar(std::int16_t value)
 {
-    const QString digits = QString::number(value);
-    return value >= 0 ? QLatin1Char(' ') + digits : digits;
+    return value >= 0 ? ' ' + std::to_string(value) : std::to_string(value);
 }
 
-QString intToText(std::int16_t value)
+std::string intToText(std::int16_t value)
 {
-    return QString::number(value);
+    return std::to_string(value);
 }

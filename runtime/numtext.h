@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QString>
 #include <cstdint>
+#include <string>
 
 // " 57", " 0", "-3": the sign position holds a space for zero and above.
-QString rtcVarStrFromVar(std::int16_t value);
+std::string rtcVarStrFromVar(std::int16_t value);
 
 // "57", "0", "-3".
-QString intToText(std::int16_t value);
+std::string intToText(std::int16_t value);

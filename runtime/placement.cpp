@@ -13,8 +13,7 @@ int fitAxis(int start, int length, int areaStart, int areaLength)
 
 } // namespace
 
-QPoint fitWithin(const QRect &frame, const QRect &area)
+PixelPoint fitWithin(const PixelRect &frame, const PixelRect &area)
 {
-    return {fitAxis(frame.x(), frame.width(), area.x(), area.width()),
-            fitAxis(frame.y(), frame.height(), area.y(), area.height())};
+    return {fitAxis(frame.x, frame.width, area.x, area.width), fitAxis(frame.y, frame.height, area.y, area.height)};
 }

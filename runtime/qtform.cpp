@@ -2,7 +2,6 @@
 
 #include "clicklabel.h"
 #include "enterpress.h"
-#include "page.h"
 #include "placement.h"
 #include "pointer.h"
 
@@ -12,7 +11,6 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -64,12 +62,10 @@ QStringList fontFamilies(const char *face)
             QStringLiteral("Meiryo UI"), QStringLiteral("Yu Gothic UI")};
 #else
     // No Linux desktop has the named face: the metric-compatible IPA P Gothic
-    // stands in; in the browser the page brings that face, or a cut of it
-    // under a name of its own. For each family it does not find, Qt asks
+    // stands in. For each family it does not find, Qt asks
     // fontconfig for a list of stand-ins of its own, once per style: only the
     // families the system has are named, all of them where it has none.
-    const QStringList wanted = QStringList{QString::fromUtf8(face), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")}
-        + pageFaces();
+    const QStringList wanted{QString::fromUtf8(face), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic")};
     const QStringList installed = QFontDatabase::families();
     QStringList present;
     for (const QString &family : wanted) {
@@ -306,7 +302,7 @@ void QtForm::build(int element, const ElementDesc &row)
     switch (row.kind) {
     case Kind::Label: {
         auto makeLabel = [&](const char *caption, int left, int top, int width, int index, const char *spokenName) {
-            auto *label = new ClickLabel(QString::fromUtf8(caption), parent);
+            auto *label = new ClickLabel(QString::fromUtf8(caption), parent, doubleClicks_, element << 8 | (index & 0xFF));
             label->setObjectName(index < 0 ? name : name + u'(' + QString::number(index) + u')');
             label->setTextFormat(Qt::PlainText);
             label->setWordWrap(true);
@@ -398,38 +394,6 @@ QTimer *QtForm::timer(Ctl element) const
 
 void QtForm::show()
 {
-#ifdef Q_OS_WASM
-    // In the browser a plain show() fills the page with the window, without
-    // its frame and caption: the platform takes it as a request for full
-    // screen. Shown normal, it is framed at its own place and size.
-    QWidget *const first = window_->focusWidget();
-    // The page draws the window's caption with the window's icon, and with
-    // Qt's logo where the window has none. On the desktop the icon comes
-    // from the desktop entry or the executable.
-    window_->setWindowIcon(QIcon(QStringLiteral(":/romachika/window-icon.png")));
-    window_->showNormal();
-    // Showing it there moves the focus on by one; it opens where it was put.
-    if (first)
-        first->setFocus();
-    // Until the window is shown the browser has drawn no frame around it, so
-    // the position given before placed the client area there. Given again,
-    // it places the frame, as on the desktop.
-    window_->move(twipsToPixels(desc_.left), twipsToPixels(desc_.top));
-    // Where that leaves part of the frame outside the page, the window moves
-    // just enough to fit, as on the desktop.
-    fitOnScreen(window_->windowHandle()->frameMargins());
-    // On a narrow screen the page scales itself to hold the window, which
-    // changes the screen's size and pixel ratio while the window is up. The
-    // platform sizes the window's canvas for a new ratio only when the
-    // window's geometry is set: set it again, or the form is drawn for one
-    // ratio into a canvas sized for the other.
-    QObject::connect(window_->screen(), &QScreen::geometryChanged, window_.get(), [this] {
-        QWindow *handle = window_->windowHandle();
-        const QRect geometry = handle->geometry();
-        handle->setGeometry(geometry.adjusted(0, 0, 1, 0));
-        handle->setGeometry(geometry);
-    });
-#else
     // Where its described place would leave part of the window outside the
     // screen's available area, the window moves just enough to fit. Once
     // created, the window knows its frame on most platforms; an X11 window
@@ -441,7 +405,6 @@ void QtForm::show()
     fitOnScreen(frame);
     new FrameWatch(w->windowHandle(), frame, [this](QMargins framed) { fitOnScreen(framed); });
     w->show();
-#endif
     // A screen of another pixel ratio needs the pointer drawn anew, and so
     // does a new pointer size chosen on the desktop.
     QObject::connect(window_->windowHandle(), &QWindow::screenChanged, window_.get(), [this] { applyPointer(); });
@@ -451,10 +414,13 @@ void QtForm::show()
 void QtForm::fitOnScreen(QMargins frame)
 {
     QWidget *w = window_.get();
-    const QRect outer(QPoint(twipsToPixels(desc_.left), twipsToPixels(desc_.top)), w->size().grownBy(frame));
-    const QPoint fitted = fitWithin(outer, w->screen()->availableGeometry());
-    if (fitted != outer.topLeft())
-        w->setGeometry(QRect(fitted + QPoint(frame.left(), frame.top()), w->size()));
+    const QSize outer = w->size().grownBy(frame);
+    const QRect area = w->screen()->availableGeometry();
+    const PixelPoint described{twipsToPixels(desc_.left), twipsToPixels(desc_.top)};
+    const PixelPoint fitted = fitWithin({described.x, described.y, outer.width(), outer.height()},
+                                        {area.x(), area.y(), area.width(), area.height()});
+    if (fitted != described)
+        w->setGeometry(QRect(QPoint(fitted.x + frame.left(), fitted.y + frame.top()), w->size()));
 }
 
 void QtForm::applyPointer()
@@ -467,8 +433,9 @@ void QtForm::applyPointer()
                                w->devicePixelRatio()));
 }
 
-void QtForm::setText(Ctl element, const QString &text)
+void QtForm::setText(Ctl element, const std::string &utf8)
 {
+    const QString text = QString::fromStdString(utf8);
     QObject *o = object(element);
     if (auto *box = qobject_cast<QLineEdit *>(o))
         box->setText(text);
@@ -480,15 +447,15 @@ void QtForm::setText(Ctl element, const QString &text)
         mergeFontsAsNeeded(static_cast<QWidget *>(o), text);
 }
 
-QString QtForm::text(Ctl element) const
+std::string QtForm::text(Ctl element) const
 {
     QObject *o = object(element);
     if (auto *box = qobject_cast<QLineEdit *>(o))
-        return box->text();
+        return box->text().toStdString();
     if (auto *label = qobject_cast<QLabel *>(o))
-        return label->text();
+        return label->text().toStdString();
     if (auto *button = qobject_cast<QPushButton *>(o))
-        return button->text();
+        return button->text().toStdString();
     return {};
 }
 
@@ -537,6 +504,5 @@ void QtForm::end()
         }
     }
     window_->hide();
-    pageEnded();
     QCoreApplication::exit(0);
 }

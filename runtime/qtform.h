@@ -1,5 +1,6 @@
 #pragma once
 
+#include "doubleclick.h"
 #include "formdesc.h"
 
 #include <QColor>
@@ -32,8 +33,8 @@ public:
     // True once end() ran: from then on no handler runs.
     bool ended() const { return ended_; }
 
-    void setText(Ctl element, const QString &text) override;
-    QString text(Ctl element) const override;
+    void setText(Ctl element, const std::string &text) override;
+    std::string text(Ctl element) const override;
     void setBackColor(Ctl element, Bgr colour) override;
     void setVisible(Ctl element, bool visible) override;
     void armTimer(Ctl timer, int ms) override;
@@ -59,6 +60,7 @@ private:
     // [element][member]; a plain element has its one object at member 0.
     std::vector<std::vector<QObject *>> objects_;
     std::vector<Handler> handlers_;
+    DoubleClicks doubleClicks_;
     bool ended_ = false;
 };
 

@@ -7,15 +7,15 @@
 
 #include "runtime/formdesc.h"
 
-#include <QString>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 class FakeForm final : public Forms {
 public:
     struct Element {
-        QString text;
+        std::string text;
         bool visible = false;
         std::optional<Bgr> back;
         bool armed = false;
@@ -31,7 +31,7 @@ public:
             auto &members = elements_.emplace_back();
             auto make = [&row](const char *text) {
                 Element e;
-                e.text = QString::fromUtf8(text);
+                e.text = text;
                 e.visible = row.visible;
                 e.back = row.back;
                 e.interval = row.interval;
@@ -50,8 +50,8 @@ public:
     Element &at(Ctl c) { return elements_.at(c.element).at(c.index < 0 ? 0 : c.index); }
     const Element &at(Ctl c) const { return elements_.at(c.element).at(c.index < 0 ? 0 : c.index); }
 
-    void setText(Ctl c, const QString &text) override { at(c).text = text; }
-    QString text(Ctl c) const override { return at(c).text; }
+    void setText(Ctl c, const std::string &text) override { at(c).text = text; }
+    std::string text(Ctl c) const override { return at(c).text; }
     void setBackColor(Ctl c, Bgr colour) override { at(c).back = colour; }
     void setVisible(Ctl c, bool visible) override { at(c).visible = visible; }
     void armTimer(Ctl c, int ms) override

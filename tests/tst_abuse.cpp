@@ -3,7 +3,7 @@
 // over and over. Nothing may crash, wrap or read outside the digit array (the
 // sanitizer build runs these too).
 #include "window/form1.h"
-#include "window/program.h"
+#include "runtime/qtprogram.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,6 +25,7 @@ struct Rig {
     Rig() { program.show(); }
 
     void click(Ctl c) { QTest::mouseClick(form.widget(c), Qt::LeftButton); }
+    QString text(Ctl c) const { return QString::fromStdString(form.text(c)); }
     int digit(int i) const { return i >= 0 && i < DrillState::kSize ? state.Digits[i] : 0; }
     int rightKey() const { return (digit(state.Position) + digit(state.Position + 1)) % 10; }
     // Lets the pending advance run now instead of 100 ms from now; false, with
@@ -90,10 +91,10 @@ void AbuseTest::fiftyThousandPresses()
     QCOMPARE(rig.state.ErrorCount, 32767);
     QVERIFY(rig.advanceNow());
     QVERIFY(rig.endRun());
-    QCOMPARE(rig.form.text(Text10), QStringLiteral("エラー回数 32767回"));
-    QCOMPARE(rig.form.text(Text11), QStringLiteral("正解回数 32767回"));
-    QCOMPARE(rig.form.text(Text9), QStringLiteral("計算回数 1回／分"));
-    QCOMPARE(rig.form.text(Label3), QStringLiteral("間違いが多すぎます。スピードも大切ですがもう少し慎重に計算しましょう。"));
+    QCOMPARE(rig.text(Text10), QStringLiteral("エラー回数 32767回"));
+    QCOMPARE(rig.text(Text11), QStringLiteral("正解回数 32767回"));
+    QCOMPARE(rig.text(Text9), QStringLiteral("計算回数 1回／分"));
+    QCOMPARE(rig.text(Label3), QStringLiteral("間違いが多すぎます。スピードも大切ですがもう少し慎重に計算しましょう。"));
 }
 
 void AbuseTest::sixHundredAdvances()
@@ -107,9 +108,9 @@ void AbuseTest::sixHundredAdvances()
     QCOMPARE(rig.state.Position, 600);
     QCOMPARE(rig.state.CorrectCount, 600);
     for (int box : {Text4, Text1, Text2, Text5, Text6})
-        QCOMPARE(rig.form.text(box), QStringLiteral("0"));
+        QCOMPARE(rig.text(box), QStringLiteral("0"));
     QVERIFY(rig.endRun());
-    QCOMPARE(rig.form.text(Text9), QStringLiteral("計算回数 600回／分"));
+    QCOMPARE(rig.text(Text9), QStringLiteral("計算回数 600回／分"));
 }
 
 void AbuseTest::hugeAndOddText()
@@ -128,17 +129,17 @@ void AbuseTest::hugeAndOddText()
     qint64 slowest = 0;
     for (int i = 0; i < 3; ++i) {
         rig.click({Label1, rig.rightKey()});
-        const QString answer = rig.form.text(Text3);
+        const QString answer = rig.text(Text3);
         clock.start();
         QVERIFY(rig.advanceNow());
         slowest = std::max(slowest, clock.nsecsElapsed());
-        QCOMPARE(rig.form.text(Text7), answer);
+        QCOMPARE(rig.text(Text7), answer);
     }
     // The text pasted into the answer boxes moved on and out like answers.
-    QCOMPARE(rig.form.text(Text8).size(), 1);
+    QCOMPARE(rig.text(Text8).size(), 1);
     qInfo("slowest advance with huge text around it: %.2f ms (includes the event loop's turn)", slowest / 1e6);
     QVERIFY(rig.endRun());
-    QVERIFY(rig.form.text(Text9).startsWith(QStringLiteral("計算回数 3回")));
+    QVERIFY(rig.text(Text9).startsWith(QStringLiteral("計算回数 3回")));
 }
 
 void AbuseTest::startOverAndOver()

@@ -8,7 +8,7 @@
 #include "runtime/qtform.h"
 #include "runtime/random.h"
 #include "window/form1.h"
-#include "window/program.h"
+#include "runtime/qtprogram.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -165,6 +165,7 @@ struct Rig {
             qFatal("window not exposed");
     }
     QWidget *widget(Ctl c) const { return form.widget(c); }
+    QString text(Ctl c) const { return QString::fromStdString(form.text(c)); }
     int rightKey() const { return (state.Digits[state.Position] + state.Digits[state.Position + 1]) % 10; }
     // A run from Start to its end, with these counts when the run timer fires.
     void run(int correct, int errors)
@@ -602,7 +603,7 @@ void AppearanceTest::ratingMessagesWrapInTheirBox()
     QFETCH(QString, message);
     Rig rig;
     rig.run(correct, errors);
-    QCOMPARE(rig.form.text(Label3), message);
+    QCOMPARE(rig.text(Label3), message);
     const QWidget *label = rig.widget(Label3);
     QCOMPARE(label->size(), QSize(185, 185));
     const QList<Line> lines = linesIn(rig.shot().copy(label->geometry()));
@@ -625,7 +626,7 @@ void AppearanceTest::noticeWrapsOntoItsLines()
     Rig rig;
     const QWidget *label = rig.widget(Label5);
     QCOMPARE(label->size(), QSize(481, 73));
-    const QString notice = rig.form.text(Label5);
+    const QString notice = rig.text(Label5);
     QVERIFY(!notice.contains(u'\n') && !notice.contains(u'\r'));
     QVERIFY(notice.contains(QStringLiteral("2026年")) && notice.contains(QStringLiteral("quelbrinギャラリー")));
     const QList<Line> lines = linesIn(rig.shot().copy(label->geometry()));

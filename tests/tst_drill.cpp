@@ -4,7 +4,7 @@
 #include "messages.h"
 #include "scriptedrandom.h"
 #include "window/form1.h"
-#include "window/program.h"
+#include "runtime/qtprogram.h"
 
 #include <QTest>
 
@@ -43,7 +43,7 @@ struct Rig {
         press((sum() + (right ? 0 : 1)) % 10);
         form.wait(100);
     }
-    QString text(int e) const { return form.text(e); }
+    QString text(int e) const { return QString::fromStdString(form.text(e)); }
     bool visible(Ctl c) const { return form.at(c).visible; }
     bool keypadVisible(bool visible) const
     {
@@ -84,7 +84,7 @@ private slots:
 void DrillTest::pressBeforeFirstStartChangesNothing()
 {
     Rig rig;
-    rig.form.setText(Text3, QStringLiteral("x"));
+    rig.form.setText(Text3, "x");
     for (int key = 0; key <= 9; ++key)
         rig.press(key);
     rig.form.wait(1000);
@@ -177,7 +177,7 @@ void DrillTest::advanceFollowsTheLastPress()
 void DrillTest::advanceMovesStripAndAnswers()
 {
     Rig rig;
-    rig.form.setText(Text7, QStringLiteral("9"));
+    rig.form.setText(Text7, "9");
     rig.start({4, 7, 3, 8, 5, 6});
     QCOMPARE(rig.strip(), (QStringList{"", "4", "7", "3", "8"}));
     rig.press(1);
@@ -199,8 +199,8 @@ void DrillTest::typedTextMovesOnLikeAnAnswer()
     Rig rig;
     rig.start({4, 7, 3});
     rig.press(1);
-    rig.form.setText(Text7, QStringLiteral("あいう"));
-    rig.form.setText(Text3, QStringLiteral("12ab"));
+    rig.form.setText(Text7, "あいう");
+    rig.form.setText(Text3, "12ab");
     rig.form.wait(100);
     QCOMPARE(rig.answers(), (QStringList{"あいう", "12ab", ""}));
 }

@@ -23,13 +23,10 @@ QList<QScreen *> laptopScreens()
 }
 
 // The laptop screens come from the offscreen platform, which Windows (Wine)
-// and the browser do not have.
+// does not have.
 #if defined(Q_OS_WIN)
 constexpr const char *kNoOffscreenScreens =
     "Windows has one screen here: the window on Wine's desktop is tested by tests/windows/installer.py";
-#elif defined(Q_OS_WASM)
-constexpr const char *kNoOffscreenScreens =
-    "the browser has no offscreen platform: the page's window place is tested by tests/web/run.mjs";
 #else
 constexpr const char *kNoOffscreenScreens = nullptr;
 #endif
@@ -87,7 +84,9 @@ void PlacementTest::fitWithin()
     QFETCH(QRect, frame);
     QFETCH(QRect, area);
     QFETCH(QPoint, placed);
-    QCOMPARE(::fitWithin(frame, area), placed);
+    const PixelPoint got = ::fitWithin({frame.x(), frame.y(), frame.width(), frame.height()},
+                                       {area.x(), area.y(), area.width(), area.height()});
+    QCOMPARE(QPoint(got.x, got.y), placed);
 }
 
 void PlacementTest::opensOnLaptopScreens_data()

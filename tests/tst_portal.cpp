@@ -3,7 +3,7 @@
 // XCURSOR_SIZE still first, and followed when it changes while the window is
 // open.
 #include "runtime/pointer.h"
-#include "window/program.h"
+#include "runtime/qtprogram.h"
 
 #include <QCursor>
 #include <QProcess>

@@ -2,7 +2,7 @@
 // (xdotool drives the server's input, as a user's mouse would).
 #include "eventloop.h"
 #include "window/form1.h"
-#include "window/program.h"
+#include "runtime/qtprogram.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -80,7 +80,7 @@ void RealWindowTest::clicksPressKeysOnce()
 
     clickOn(widget({Label1, 3}));
     QTRY_COMPARE(presses(), 1);
-    QCOMPARE(program_->form().text(Text3), QStringLiteral("3"));
+    QCOMPARE(QString::fromStdString(program_->form().text(Text3)), QStringLiteral("3"));
     QTRY_COMPARE(program_->state().Position, 1);
 
     // A double click is one press; the third click of a triple is a press again.
@@ -110,11 +110,11 @@ void RealWindowTest::enterPressesTheFocusedButtonOnly()
     // that the Return has been handled.
     clickOn(widget({Label1, 2}));
     QTRY_COMPARE(presses(), 1);
-    QTRY_COMPARE(program_->form().text(Text3), QString());
+    QTRY_COMPARE(QString::fromStdString(program_->form().text(Text3)), QString());
     clickOn(widget(Text3));
     QTRY_COMPARE(QApplication::focusWidget(), widget(Text3));
     xdotool({"key", "Return", "KP_Enter", "9"});
-    QTRY_COMPARE(program_->form().text(Text3), QStringLiteral("9"));
+    QTRY_COMPARE(QString::fromStdString(program_->form().text(Text3)), QStringLiteral("9"));
     QCOMPARE(presses(), 1);
 }
 

@@ -1,4 +1,5 @@
 // The runtime's number texts, random source and pointer drawing.
+#include "runtime/doubleclick.h"
 #include "runtime/identity.h"
 #include "runtime/numtext.h"
 #include "runtime/qtform.h"
@@ -49,6 +50,8 @@ class RuntimeTest : public QObject {
 private slots:
     void numberTexts_data();
     void numberTexts();
+    void doubleClicks_data();
+    void doubleClicks();
     void unitFloatStaysBelowOne_data();
     void unitFloatStaysBelowOne();
     void clockRandomDrawsAndReseeds();
@@ -83,8 +86,42 @@ void RuntimeTest::numberTexts()
     QFETCH(int, value);
     QFETCH(QString, withSign);
     QFETCH(QString, plain);
-    QCOMPARE(rtcVarStrFromVar(static_cast<std::int16_t>(value)), withSign);
-    QCOMPARE(intToText(static_cast<std::int16_t>(value)), plain);
+    QCOMPARE(QString::fromStdString(rtcVarStrFromVar(static_cast<std::int16_t>(value))), withSign);
+    QCOMPARE(QString::fromStdString(intToText(static_cast<std::int16_t>(value))), plain);
+}
+
+void RuntimeTest::doubleClicks_data()
+{
+    // Presses as key@ms, judged with a double-click time of 500 ms; "2nd"
+    // marks a double click's second press, "1" a single click.
+    QTest::addColumn<QStringList>("presses");
+    QTest::addColumn<QStringList>("judged");
+    auto row = [](const char *name, const QString &presses, const QString &judged) {
+        QTest::addRow("%s", name) << presses.split(u' ') << judged.split(u' ');
+    };
+    row("one press", "7@0", "1");
+    row("two quick presses on one key", "7@0 7@120", "1 2nd");
+    row("a third quick press is a single click again", "7@0 7@120 7@240", "1 2nd 1");
+    row("four quick presses: two double clicks", "7@0 7@100 7@200 7@300", "1 2nd 1 2nd");
+    row("quick presses on key A, key B and key A again", "3@0 5@60 3@120", "1 1 1");
+    row("A, B, B: only B's second press", "3@0 5@60 5@120", "1 1 2nd");
+    row("at the double-click time exactly", "7@1000 7@1500", "1 2nd");
+    row("just past the double-click time", "7@1000 7@1501", "1 1");
+    row("a clock that went back", "7@1000 7@900", "1 1");
+    row("index 0 and no press before", "0@0 0@0", "1 2nd");
+}
+
+void RuntimeTest::doubleClicks()
+{
+    QFETCH(QStringList, presses);
+    QFETCH(QStringList, judged);
+    DoubleClicks judge;
+    QStringList got;
+    for (const QString &press : presses) {
+        const QStringList keyAt = press.split(u'@');
+        got << (judge.isSecond(keyAt[0].toInt(), keyAt[1].toULongLong(), 500) ? QStringLiteral("2nd") : QStringLiteral("1"));
+    }
+    QCOMPARE(got, judged);
 }
 
 void RuntimeTest::unitFloatStaysBelowOne_data()
@@ -302,7 +339,7 @@ void RuntimeTest::desktopFileNameFollowsTheInstalledEntry_data()
     QTest::addColumn<QString>("userEntry");    // under XDG_DATA_HOME/applications
     QTest::addColumn<QString>("systemEntry");  // under the second folder of XDG_DATA_DIRS
     QTest::addColumn<QString>("expected");
-#if !defined(Q_OS_UNIX) || defined(Q_OS_DARWIN) || defined(Q_OS_WASM)
+#if !defined(Q_OS_UNIX) || defined(Q_OS_DARWIN)
     QSKIP("desktop entries are looked up only where desktops read them (Linux)");
 #endif
     const QString id = QStringLiteral("com.example.quelbrin.romachika");

@@ -1,7 +1,7 @@
 // The runtime's timers as the handlers use them: one-shot delays that count
 // anew when re-armed, never fire early and stay silent once disarmed.
 #include "window/form1.h"
-#include "window/program.h"
+#include "runtime/qtprogram.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -111,16 +111,16 @@ void TimersTest::realAdvanceAfterAPress()
 {
     Program program;
     QTest::mouseClick(program.form().widget(Command1), Qt::LeftButton);
-    const QString second = program.form().text(Text2);
+    const QString second = QString::fromStdString(program.form().text(Text2));
     QElapsedTimer clock;
     clock.start();
     QTest::mouseClick(program.form().widget({Label1, 4}), Qt::LeftButton);
-    QCOMPARE(program.form().text(Text3), QStringLiteral("4"));
+    QCOMPARE(QString::fromStdString(program.form().text(Text3)), QStringLiteral("4"));
     QTRY_COMPARE(program.state().Position, 1);
     QVERIFY(clock.elapsed() >= 100);
-    QCOMPARE(program.form().text(Text1), second);
-    QCOMPARE(program.form().text(Text7), QStringLiteral("4"));
-    QCOMPARE(program.form().text(Text3), QString());
+    QCOMPARE(QString::fromStdString(program.form().text(Text1)), second);
+    QCOMPARE(QString::fromStdString(program.form().text(Text7)), QStringLiteral("4"));
+    QCOMPARE(QString::fromStdString(program.form().text(Text3)), QString());
 }
 
 QTEST_MAIN(TimersTest)

@@ -2,7 +2,7 @@
 // opens, its pointers, focus, clicks and Quit.
 #include "eventloop.h"
 #include "window/form1.h"
-#include "window/program.h"
+#include "runtime/qtprogram.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -55,7 +55,7 @@ struct Shown {
     }
     QWidget *widget(Ctl c) { return program.form().widget(c); }
     QTimer *timer(Ctl c) { return program.form().timer(c); }
-    QString text(Ctl c) { return program.form().text(c); }
+    QString text(Ctl c) { return QString::fromStdString(program.form().text(c)); }
     void click(Ctl c) { QTest::mouseClick(widget(c), Qt::LeftButton); }
     // A click at a point of the window, delivered to whatever lies there.
     void clickAt(QPoint p) { QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, p); }
@@ -316,13 +316,13 @@ void WindowTest::charactersTheFaceLacks()
         QApplication::sendEvent(w, &typing);
         QCOMPARE(s.text({element, index}), hebrew);
     } else {
-        s.program.form().setText({element, index}, hebrew);
+        s.program.form().setText({element, index}, hebrew.toStdString());
     }
     const QFontMetrics drawn(w->font());
     for (QChar c : hebrew)
         QVERIFY2(drawn.inFontUcs4(c.unicode()), qPrintable(QStringLiteral("U+%1 not drawn").arg(c.unicode(), 4, 16, QChar(u'0'))));
     // Back to the program's own text, the element draws it as before.
-    s.program.form().setText({element, index}, QStringLiteral("５"));
+    s.program.form().setText({element, index}, "５");
     QVERIFY(QFontMetrics(w->font()).inFontUcs4(u'５'));
 }
 

@@ -10,7 +10,7 @@
 #include "runtime/qtform.h"
 #include "runtime/random.h"
 #include "window/form1.h"
-#include "window/program.h"
+#include "runtime/qtprogram.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,46 +1,6 @@
 #pragma once
 
-#include "drill/drill.h"
-#include "drill/state.h"
-#include "runtime/qtform.h"
-#include "runtime/random.h"
-
-class QApplication;
-class QCoreApplication;
-class QString;
-
-// Gives the application its name, version and locale, and Qt's own texts in
-// Japanese where Qt's translations are installed.
-void setIdentity(QApplication &app);
-
-// Draws the form's controls alike on every version of Windows, with Qt's
-// windowsvista style. Elsewhere the platform's style stays.
-void setLook(QApplication &app);
-
-// Installs Qt's Japanese translation (qtbase_ja.qm) from `folder` on `app`,
-// so that what Qt itself shows, such as a text box's context menu, reads in
-// Japanese. Returns false, changing nothing and showing nothing, where the
-// file is missing or unreadable.
-bool installQtTranslation(QCoreApplication &app, const QString &folder);
-
-// Routes the five events that run code to their handlers; every other event
-// of the form runs none.
-void bindEvents(Forms &form, Drill &drill);
-
-// Quit: the program ends at once, whatever timer is armed.
-void Command2_Click(Forms &form);
-
-// The running program: Form1 built and bound to one drill over one state.
-class Program {
-public:
-    Program();
-    void show();
-    QtForm &form() { return form_; }
-    const DrillState &state() const { return state_; }
-
-private:
-    DrillState state_;
-    ClockRandom random_;
-    QtForm form_;
-    Drill drill_;
-};
+// The program: builds Form1 from its description, binds its events to one
+// drill over one state, shows it and runs until the program ends. Each
+// toolkit's adapter defines it; returns the exit status.
+int runProgram(int argc, char *argv[]);

@@ -1,7 +1,8 @@
-#include "program.h"
+#include "qtprogram.h"
 
-#include "form1.h"
-#include "runtime/identity.h"
+#include "identity.h"
+#include "window/form1.h"
+#include "window/program.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,21 +49,6 @@ bool installQtTranslation(QCoreApplication &app, const QString &folder)
     return true;
 }
 
-void bindEvents(Forms &form, Drill &drill)
-{
-    using namespace Form1;
-    form.bind(Command1, [&drill](int) { drill.Command1_Click(); });
-    form.bind(Label1, [&drill](int index) { drill.Label1_Click(static_cast<std::int16_t>(index)); });
-    form.bind(Timer2, [&drill](int) { drill.Timer2_Timer(); });
-    form.bind(Timer1, [&drill](int) { drill.Timer1_Timer(); });
-    form.bind(Command2, [&form](int) { Command2_Click(form); });
-}
-
-void Command2_Click(Forms &form)
-{
-    form.end();
-}
-
 void Program::show()
 {
     // Qt makes an X11 window's class of the application name, and desktops
@@ -75,4 +61,14 @@ Program::Program()
     : form_(Form1::description()), drill_(state_, form_, random_)
 {
     bindEvents(form_, drill_);
+}
+
+int runProgram(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    setIdentity(app);
+    setLook(app);
+    Program program;
+    program.show();
+    return app.exec();
 }
