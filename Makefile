@@ -8,7 +8,7 @@ WEB      ?= build-web
 JOBS     ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test test-sanitize bench package windows test-windows web serve-web test-web test-web-suites clean
+.PHONY: all deps build run test test-sanitize bench package windows test-windows web serve-web test-web clean
 
 all: build
 
@@ -55,9 +55,8 @@ windows:
 test-windows: windows
 	@scripts/test-windows $(WINDOWS)
 
-# The page, $(WEB)/romachika-1.00-web/ and its zip, built with Qt for
-# WebAssembly on Debian 13 (in a Debian 13 root on Debian 12). The first run
-# on a machine builds Qt for WebAssembly (about ten minutes on 4 cores).
+# The page, $(WEB)/romachika-1.00-web/ and its zip, built with emscripten on
+# Debian 13 (in a Debian 13 root on Debian 12, made on first use).
 web:
 	@JOBS=$(JOBS) scripts/build-web $(WEB)
 
@@ -65,16 +64,9 @@ web:
 serve-web: web
 	@scripts/serve-web $(WEB)/romachika-1.00-web $(PORT)
 
-# The page in headless Chromium, driven with real input events, then the Qt
-# Test suites that can run in the browser; both run even when one fails.
+# The page in headless Chromium, driven with real input events.
 test-web: web
-	@status=0; scripts/test-web $(WEB)/romachika-1.00-web || status=$$?; \
-	JOBS=$(JOBS) scripts/test-web-suites $(WEB) && exit $$status
-
-# The Qt Test suites that can run in the browser, built beside the page and
-# run in headless Chromium.
-test-web-suites: web
-	@JOBS=$(JOBS) scripts/test-web-suites $(WEB)
+	@scripts/test-web $(WEB)/romachika-1.00-web
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE) $(WINDOWS) $(WEB)

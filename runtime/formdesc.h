@@ -39,7 +39,9 @@ struct ElementDesc {
     std::optional<Bgr> fore;
     Align align;
     bool visible;
-    // Position in the keyboard focus order; -1 for elements that take no focus.
+    // Position in the keyboard focus order; -1 for elements that take no
+    // focus. A label takes no focus on the desktop, where its number only
+    // keeps its place; in the page a keypad's keys are buttons, which do.
     int tabIndex;
     // What a screen reader says the element is: the name of a text box or a
     // button; for a label, which is named by its caption, the description.
@@ -61,6 +63,9 @@ struct FormDesc {
     const char *const *pointerPicture;  // an XPM picture, as C source holds it
     int pointerHotX, pointerHotY;
     std::span<const ElementDesc> elements;  // indexed by the element's number
+    // Elements whose texts a screen reader hears when a handler shows them
+    // (where the platform's window does not announce them by itself).
+    std::span<const int> announced = {};
 };
 
 constexpr int kTwipsPerPixel = 15;

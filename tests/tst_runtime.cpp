@@ -1,9 +1,11 @@
 // The runtime's number texts, random source and pointer drawing.
+#include "runtime/contrast.h"
 #include "runtime/doubleclick.h"
 #include "runtime/identity.h"
 #include "runtime/numtext.h"
 #include "runtime/qtform.h"
 #include "runtime/pointer.h"
+#include "runtime/pointerpicture.h"
 #include "runtime/random.h"
 #include "window/form1.h"
 
@@ -205,29 +207,39 @@ void RuntimeTest::contrast()
              qPrintable(QString::number(contrastRatio(back, QColor(0, 0, 0)))));
     QCOMPARE(contrastRatio(QColor(0, 0, 0), back), contrastRatio(back, QColor(0, 0, 0)));
     QCOMPARE(readableTextOn(back), readable);
+    // The same with colours as the form's description holds them (0x00BBGGRR).
+    const auto bgr = [](const QColor &c) { return Bgr(c.blue()) << 16 | Bgr(c.green()) << 8 | Bgr(c.red()); };
+    QVERIFY(std::abs(contrastRatio(bgr(back), Bgr(0)) - againstBlack) < 0.01);
+    QCOMPARE(readableTextOn(bgr(back)), bgr(readable));
 }
 
 void RuntimeTest::pointerDrawnAtPointerSize_data()
 {
+    QTest::addColumn<bool>("plain");  // drawn without Qt, as in the page
     QTest::addColumn<double>("size");
     QTest::addColumn<double>("dpr");
     QTest::addColumn<QSize>("pixels");
     QTest::addColumn<QPoint>("hotSpot");
     // 144 x 139 with its larger side made size x dpr device pixels; the hot
     // spot is the device pixel under the middle of picture pixel (51, 37).
-    QTest::addRow("32 px, the default, scale 1") << 32.0 << 1.0 << QSize(32, 31) << QPoint(11, 8);
-    QTest::addRow("32 px, the default, scale 2") << 32.0 << 2.0 << QSize(64, 62) << QPoint(22, 16);
-    QTest::addRow("32 px, scale 1.5") << 32.0 << 1.5 << QSize(48, 46) << QPoint(17, 12);
-    QTest::addRow("24 px, scale 1") << 24.0 << 1.0 << QSize(24, 23) << QPoint(8, 6);
-    QTest::addRow("24 px, scale 2") << 24.0 << 2.0 << QSize(48, 46) << QPoint(17, 12);
-    QTest::addRow("48 px, scale 1") << 48.0 << 1.0 << QSize(48, 46) << QPoint(17, 12);
-    QTest::addRow("48 px, scale 2") << 48.0 << 2.0 << QSize(96, 93) << QPoint(34, 25);
-    QTest::addRow("40 px, scale 1") << 40.0 << 1.0 << QSize(40, 39) << QPoint(14, 10);
-    QTest::addRow("24 X pixels on a screen of scale 2") << 12.0 << 2.0 << QSize(24, 23) << QPoint(8, 6);
+    for (const bool plain : {false, true}) {
+        auto row = [plain](const char *name) { return &(QTest::addRow("%s%s", plain ? "without Qt: " : "", name) << plain); };
+        *row("32 px, the default, scale 1") << 32.0 << 1.0 << QSize(32, 31) << QPoint(11, 8);
+        *row("32 px, the default, scale 2") << 32.0 << 2.0 << QSize(64, 62) << QPoint(22, 16);
+        *row("32 px, scale 1.5") << 32.0 << 1.5 << QSize(48, 46) << QPoint(17, 12);
+        *row("32 px, scale 3") << 32.0 << 3.0 << QSize(96, 93) << QPoint(34, 25);
+        *row("24 px, scale 1") << 24.0 << 1.0 << QSize(24, 23) << QPoint(8, 6);
+        *row("24 px, scale 2") << 24.0 << 2.0 << QSize(48, 46) << QPoint(17, 12);
+        *row("48 px, scale 1") << 48.0 << 1.0 << QSize(48, 46) << QPoint(17, 12);
+        *row("48 px, scale 2") << 48.0 << 2.0 << QSize(96, 93) << QPoint(34, 25);
+        *row("40 px, scale 1") << 40.0 << 1.0 << QSize(40, 39) << QPoint(14, 10);
+        *row("24 X pixels on a screen of scale 2") << 12.0 << 2.0 << QSize(24, 23) << QPoint(8, 6);
+    }
 }
 
 void RuntimeTest::pointerDrawnAtPointerSize()
 {
+    QFETCH(bool, plain);
     QFETCH(double, size);
     QFETCH(double, dpr);
     QFETCH(QSize, pixels);
@@ -235,10 +247,20 @@ void RuntimeTest::pointerDrawnAtPointerSize()
     const QImage picture = QImage(Form1::description().pointerPicture).convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(picture.size(), QSize(144, 139));
 
-    const PointerImage pointer = drawPointer(picture, {51, 37}, size, dpr);
+    PointerImage pointer;
+    if (plain) {
+        const PointerPicture drawn = drawPointerPicture(readXpmPicture(Form1::description().pointerPicture), 51, 37,
+                                                        qRound(size * dpr));
+        const RgbaPicture &p = drawn.picture;
+        pointer.image = QImage(p.rgba.data(), p.width, p.height, p.width * 4, QImage::Format_RGBA8888)
+                            .convertToFormat(QImage::Format_ARGB32);
+        pointer.hotSpot = {drawn.hotX, drawn.hotY};
+    } else {
+        pointer = drawPointer(picture, {51, 37}, size, dpr);
+        QCOMPARE(pointer.image.devicePixelRatio(), dpr);
+    }
     const QImage &image = pointer.image;
     QCOMPARE(image.size(), pixels);
-    QCOMPARE(image.devicePixelRatio(), dpr);
     QCOMPARE(pointer.hotSpot, hotSpot);
 
     // One-bit transparency, the fingertip under the hot spot, and the hand

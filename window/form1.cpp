@@ -58,22 +58,22 @@ constexpr char kNotice[] =
 constexpr ElementDesc kElements[] = {
     // name      kind left  top   width height text        font      back                  fore                  align visible tab  accessible name
     {"Label2",   L,  1440,  120, 4335,  615, "ロマチカ",   k27,      0x00C0E0FF,           0x0000C000,           C, true,  -1, "タイトル"},
-    {"Text4",    T,   720, 1080,  975,  975, "",           k36,      kGrey,                kLightGrey,           C, true,   3, "前の数字"},
+    {"Text4",    T,   720, 1080,  975,  975, "",           k36,      kGrey,                kLightGrey,           C, true,   4, "前の数字"},
     {"Text1",    T,  1920,  960, 1215, 1110, "",           k48,      kStandard,            kStandard,            C, true,   0, "足す数 1つ目"},
-    {"Text2",    T,  3360,  960, 1215, 1110, "",           k48,      kStandard,            kStandard,            C, true,   5, "足す数 2つ目"},
-    {"Text5",    T,  4800, 1080,  975,  975, "",           k36,      kGrey,                kLightGrey,           C, true,   4, "次の数字"},
-    {"Text6",    T,  6000, 1080,  975,  975, "",           k36,      kGrey,                kLightGrey,           C, true,   6, "その次の数字"},
-    {"Text8",    T,   120, 2280,  855,  855, "",           k36,      kGrey,                kLightGrey,           C, true,   8, "前々回の答え"},
-    {"Text7",    T,  1440, 2280,  855,  855, "",           k36,      kGrey,                kLightGrey,           C, true,   7, "前回の答え"},
+    {"Text2",    T,  3360,  960, 1215, 1110, "",           k48,      kStandard,            kStandard,            C, true,   6, "足す数 2つ目"},
+    {"Text5",    T,  4800, 1080,  975,  975, "",           k36,      kGrey,                kLightGrey,           C, true,   5, "次の数字"},
+    {"Text6",    T,  6000, 1080,  975,  975, "",           k36,      kGrey,                kLightGrey,           C, true,   7, "その次の数字"},
+    {"Text8",    T,   120, 2280,  855,  855, "",           k36,      kGrey,                kLightGrey,           C, true,   9, "前々回の答え"},
+    {"Text7",    T,  1440, 2280,  855,  855, "",           k36,      kGrey,                kLightGrey,           C, true,   8, "前回の答え"},
     {"Text3",    T,  2760, 2280,  855,  870, "",           k36,      kStandard,            kStandard,            C, true,   1, "答え"},
-    {"Text9",    T,   240, 4200, 2175,  615, "",           k11Bold,  kWhite,               kStandard,            A, true,   9, "計算回数"},
-    {"Text11",   T,   240, 4920, 2175,  615, "",           k11Bold,  kStandard,            kStandard,            A, true,  11, "正解回数"},
-    {"Text10",   T,   240, 5640, 2175,  615, "",           k11Bold,  kWhite,               kStandard,            A, true,  10, "エラー回数"},
+    {"Text9",    T,   240, 4200, 2175,  615, "",           k11Bold,  kWhite,               kStandard,            A, true,  10, "計算回数"},
+    {"Text11",   T,   240, 4920, 2175,  615, "",           k11Bold,  kStandard,            kStandard,            A, true,  12, "正解回数"},
+    {"Text10",   T,   240, 5640, 2175,  615, "",           k11Bold,  kWhite,               kStandard,            A, true,  11, "エラー回数"},
     {"Label3",   L,  2520, 3600, 2775, 2775, "Label3",     k15,      0x00E0E0E0,           kStandard,            A, false, -1, "評価"},
-    {"Label1",   L,     0,    0,    0,  615, "",           k27,      kLightGreen,          kStandard,            C, true,  -1, "キー", 0, kKeys},
+    {"Label1",   L,     0,    0,    0,  615, "",           k27,      kLightGreen,          kStandard,            C, true,   3, "キー", 0, kKeys},
     {"Label4",   L,  4080, 5760,  615,  615, "・",         k27,      kLightGreen,          kStandard,            C, true,  -1, "空きキー"},
     {"Command1", B,  5520, 4800, 1335,  615, "スタート",   k15Bold,  kStandard,            kStandard,            C, true,   2, "スタート"},
-    {"Command2", B,  5520, 5760, 1335,  615, "終了",       k12Bold,  kStandard,            kStandard,            C, true,  12, "終了"},
+    {"Command2", B,  5520, 5760, 1335,  615, "終了",       k12Bold,  kStandard,            kStandard,            C, true,  13, "終了"},
     {"Label5",   L,   120, 7320, 7215, 1095, kNotice,      k11,      kStandard,            kStandard,            A, true,  -1, "お知らせ"},
     {"Timer1",   Kind::Timer, 0, 0, 0, 0,    "",           kNone,    kStandard,            kStandard,            A, false, -1, "", 60000},
     {"Timer2",   Kind::Timer, 0, 0, 0, 0,    "",           kNone,    kStandard,            kStandard,            A, false, -1, "", 100},
@@ -81,6 +81,9 @@ constexpr ElementDesc kElements[] = {
 // clang-format on
 
 static_assert(std::size(kElements) == ElementCount);
+
+// The results and the rating, which the end of a run shows, top to bottom.
+constexpr int kAnnounced[] = {Text9, Text11, Text10, Label3};
 
 constexpr FormDesc kForm1{
     .name = "Form1",
@@ -96,6 +99,7 @@ constexpr FormDesc kForm1{
     .pointerHotX = 51,
     .pointerHotY = 37,
     .elements = kElements,
+    .announced = kAnnounced,
 };
 
 } // namespace

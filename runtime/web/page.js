@@ -1,0 +1,279 @@
+// The page's side of the form (webform.cpp): the window made of the page's
+// own elements, the form's operations on them, and the page's clicks and
+// timer events handed back to the program.
+//
+// The page that loads the program gives it, in the module's settings:
+//   screen   the element the window opens in;
+//   shown()  called when the window shows;
+//   ended()  called when the program has ended and its window is gone.
+// It starts the program only once the window's face is there, so that the
+// window never shows in a stand-in face.
+
+addToLibrary({
+    $Page: {
+        frame: null,      // the window, frame and caption included
+        client: null,     // its client area, which holds the elements
+        elements: [],     // [element][index + 1]: the page's element
+        timers: [],       // [element]: { handle }
+        pointers: [],     // [scale - 1]: { url, hotX, hotY }
+        announcer: null,  // a polite live region
+        observer: null,
+
+        css(rgb) {
+            return '#' + rgb.toString(16).padStart(6, '0');
+        },
+        at(element, index) {
+            return Page.elements[element][index + 1];
+        },
+        // The desktop spaces a label's lines by the face's ascent and descent
+        // (Windows metrics; IPA P Gothic: 1802 and 401 of 2048 units), each
+        // rounded up to whole pixels.
+        lineHeight(pixels) {
+            return Math.ceil(pixels * 1802 / 2048) + Math.ceil(pixels * 401 / 2048);
+        },
+        // Asks the program where the window goes in the screen element, and
+        // at what scale, for the room the page has now.
+        place() {
+            const screen = Module['screen'];
+            if (!Page.frame || Page.frame.hidden)
+                return;
+            _romachika_place(Page.frame.offsetWidth, Page.frame.offsetHeight, screen.clientWidth, screen.clientHeight);
+        },
+        // The hand over the window's own surface: a picture for each pixel
+        // ratio where the browser takes a set (sharp at 1, 2 and 3), else
+        // the picture at ratio 1.
+        cursor() {
+            const p = Page.pointers;
+            if (!p[0])
+                return 'default';
+            const spot = `${p[0].hotX} ${p[0].hotY}`;
+            const set = p.map((q, i) => `url("${q.url}") ${i + 1}x`).join(', ');
+            for (const value of [`image-set(${set}) ${spot}, default`, `-webkit-image-set(${set}) ${spot}, default`]) {
+                if (CSS.supports('cursor', value))
+                    return value;
+            }
+            return `url("${p[0].url}") ${spot}, default`;
+        },
+        stopTimers() {
+            for (const t of Page.timers) {
+                if (t)
+                    clearTimeout(t.handle);
+            }
+        },
+    },
+
+    romachika_page_window__deps: ['$Page'],
+    romachika_page_window: (name, caption, width, height, back) => {
+        const frame = document.createElement('section');
+        frame.className = 'window';
+        frame.hidden = true;
+        const title = UTF8ToString(caption);
+        frame.setAttribute('aria-label', title);
+        const bar = document.createElement('div');
+        bar.className = 'title-bar';
+        const icon = document.createElement('img');
+        icon.className = 'icon';
+        icon.src = 'icon.svg';
+        icon.alt = '';
+        icon.width = icon.height = 16;
+        const text = document.createElement('span');
+        text.className = 'caption';
+        text.textContent = title;
+        // Closing the window ends the program as Quit does. Like a desktop's
+        // close box it takes no part in the Tab order.
+        const close = document.createElement('button');
+        close.type = 'button';
+        close.className = 'close';
+        close.tabIndex = -1;
+        close.setAttribute('aria-label', '閉じる');
+        close.title = '閉じる';
+        close.addEventListener('click', () => _romachika_close());
+        bar.append(icon, text, close);
+        const client = document.createElement('div');
+        client.className = 'client';
+        client.id = UTF8ToString(name);
+        client.style.width = `${width}px`;
+        client.style.height = `${height}px`;
+        client.style.background = Page.css(back);
+        const announcer = document.createElement('div');
+        announcer.className = 'announcer';
+        announcer.setAttribute('role', 'status');
+        announcer.setAttribute('aria-live', 'polite');
+        frame.append(bar, client, announcer);
+        Module['screen'].append(frame);
+        Page.frame = frame;
+        Page.client = client;
+        Page.announcer = announcer;
+    },
+
+    romachika_page_pointer__deps: ['$Page'],
+    romachika_page_pointer: (scale, rgba, width, height, hotX, hotY) => {
+        const canvas = document.createElement('canvas');
+        canvas.width = width;
+        canvas.height = height;
+        const image = new ImageData(new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4)), width, height);
+        canvas.getContext('2d').putImageData(image, 0, 0);
+        // The hot spot in CSS pixels, as a cursor's coordinates are given.
+        Page.pointers[scale - 1] = { url: canvas.toDataURL('image/png'), hotX: Math.floor(hotX / scale),
+                                     hotY: Math.floor(hotY / scale) };
+        Page.client.style.cursor = Page.cursor();
+    },
+
+    romachika_page_element__deps: ['$Page'],
+    romachika_page_element: (element, index, kind, left, top, width, height, name, text, pixels, bold, back, fore,
+                             centred, visible, accessibleName) => {
+        const tags = ['div', 'input', 'button', 'button'];
+        const e = document.createElement(tags[kind]);
+        e.className = ['label', 'textbox', 'button', 'key'][kind];
+        const base = UTF8ToString(name);
+        e.dataset.name = index < 0 ? base : `${base}(${index})`;
+        const s = e.style;
+        s.left = `${left}px`;
+        s.top = `${top}px`;
+        s.width = `${width}px`;
+        s.height = `${height}px`;
+        s.fontSize = `${pixels}px`;
+        if (kind === 0 || kind === 3)
+            s.lineHeight = `${Page.lineHeight(pixels)}px`;
+        if (bold)
+            s.fontWeight = 'bold';
+        s.textAlign = centred ? 'center' : 'left';
+        if (back >= 0)
+            s.backgroundColor = Page.css(back);
+        if (fore >= 0)
+            s.color = Page.css(fore);
+        const caption = UTF8ToString(text);
+        const spoken = UTF8ToString(accessibleName);
+        if (kind === 1) {
+            e.type = 'text';
+            e.value = caption;
+            e.setAttribute('aria-label', spoken);
+            e.spellcheck = false;
+            e.autocomplete = 'off';
+            e.setAttribute('autocapitalize', 'off');
+            e.setAttribute('autocorrect', 'off');
+        } else {
+            e.textContent = caption;
+        }
+        if (kind >= 2) {
+            e.type = 'button';
+            if (spoken && spoken !== caption)
+                e.setAttribute('aria-label', spoken);
+        }
+        if (kind === 3) {
+            // A key is a label on the desktop: a press leaves the focus where
+            // it was, and a pointer's press may be a double click's second,
+            // which is no click. From the keyboard (a click without a
+            // pointer, detail 0) every press counts.
+            let single = true;
+            const noFocus = (event) => event.preventDefault();
+            e.addEventListener('mousedown', noFocus);
+            e.addEventListener('pointerdown', (event) => {
+                if (event.button === 0)
+                    single = _romachika_press(element, index, event.timeStamp) !== 0;
+            });
+            e.addEventListener('click', (event) => {
+                const counts = event.detail === 0 || single;
+                single = true;
+                if (counts)
+                    _romachika_click(element, index);
+            });
+        } else if (kind === 2) {
+            e.addEventListener('click', () => _romachika_click(element, -1));
+        }
+        e.hidden = !visible;
+        (Page.elements[element] ||= [])[index + 1] = e;
+        Page.client.append(e);
+    },
+
+    romachika_page_set_text__deps: ['$Page'],
+    romachika_page_set_text: (element, index, text) => {
+        const e = Page.at(element, index);
+        const value = UTF8ToString(text);
+        if (e.localName === 'input')
+            e.value = value;
+        else
+            e.textContent = value;
+    },
+
+    romachika_page_text__deps: ['$Page', '$stringToNewUTF8'],
+    romachika_page_text: (element, index) => {
+        const e = Page.at(element, index);
+        return stringToNewUTF8(e.localName === 'input' ? e.value : e.textContent);
+    },
+
+    romachika_page_set_colours__deps: ['$Page'],
+    romachika_page_set_colours: (element, index, back, fore) => {
+        const s = Page.at(element, index).style;
+        s.backgroundColor = Page.css(back);
+        s.color = Page.css(fore);
+    },
+
+    romachika_page_set_visible__deps: ['$Page'],
+    romachika_page_set_visible: (element, index, visible) => {
+        Page.at(element, index).hidden = !visible;
+    },
+
+    // A one-shot delay that never fires early: where the browser's timer
+    // comes before the time (it may, by up to a millisecond), it waits for
+    // what remains.
+    romachika_page_arm__deps: ['$Page'],
+    romachika_page_arm: (element, ms) => {
+        const t = Page.timers[element] ||= { handle: 0 };
+        clearTimeout(t.handle);
+        const due = performance.now() + ms;
+        const tick = () => {
+            const left = due - performance.now();
+            if (left > 0) {
+                t.handle = setTimeout(tick, Math.ceil(left));
+                return;
+            }
+            t.handle = 0;
+            _romachika_timer(element);
+        };
+        t.handle = setTimeout(tick, ms);
+    },
+
+    romachika_page_disarm__deps: ['$Page'],
+    romachika_page_disarm: (element) => {
+        const t = Page.timers[element];
+        if (t) {
+            clearTimeout(t.handle);
+            t.handle = 0;
+        }
+    },
+
+    romachika_page_announce__deps: ['$Page'],
+    romachika_page_announce: (text) => {
+        Page.announcer.textContent = UTF8ToString(text);
+    },
+
+    // Shows the window, placed, with the focus on the given element, and
+    // keeps it placed as the page's room changes.
+    romachika_page_show__deps: ['$Page'],
+    romachika_page_show: (element, index) => {
+        Page.frame.hidden = false;
+        Page.place();
+        Page.at(element, index).focus({ preventScroll: true });
+        Page.observer = new ResizeObserver(() => Page.place());
+        Page.observer.observe(Module['screen']);
+        Module['shown']?.();
+    },
+
+    romachika_page_place__deps: ['$Page'],
+    romachika_page_place: (x, y, scale) => {
+        const s = Page.frame.style;
+        s.left = `${x}px`;
+        s.top = `${y}px`;
+        s.transform = scale < 1 ? `scale(${scale})` : '';
+    },
+
+    romachika_page_end__deps: ['$Page'],
+    romachika_page_end: () => {
+        Page.stopTimers();
+        Page.observer?.disconnect();
+        Page.frame?.remove();
+        Page.frame = null;
+        Module['ended']?.();
+    },
+});
