@@ -88,7 +88,7 @@ int main(int argc, char *argv[])
     type(Text1, QStringLiteral("Ω"));
     type(Text7, QStringLiteral("😀"));
     grab(QStringLiteral("6-typed"));
-    const int results[][2] = {{0, 0}, {45, 0}, {30, 1}, {20, 2}, {10, 3}, {80, 5}};
+    const int results[][2] = {{0, 0}, {45, 0}, {30, 1}, {20, 2}, {10, 3}, {80, 5}, {35, 2}};
     for (const auto &r : results) {
         drill.Command1_Click();
         state.CorrectCount = std::int16_t(r[0]);

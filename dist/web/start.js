@@ -27,9 +27,9 @@
             button.textContent = 'もう一度始める';
             button.addEventListener('click', () => location.reload());
             message.append(button);
-            button.focus();
         }
         message.hidden = false;
+        message.querySelector('button')?.focus();
         document.body.dataset.state = again ? 'ended' : 'message';
     }
 

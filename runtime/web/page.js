@@ -26,10 +26,10 @@ addToLibrary({
             return Page.elements[element][index + 1];
         },
         // The desktop spaces a label's lines by the face's ascent and descent
-        // (Windows metrics; IPA P Gothic: 1802 and 401 of 2048 units), each
-        // rounded up to whole pixels.
+        // together (Windows metrics; IPA P Gothic: 1802 and 401 of 2048
+        // units), rounded up to whole pixels.
         lineHeight(pixels) {
-            return Math.ceil(pixels * 1802 / 2048) + Math.ceil(pixels * 401 / 2048);
+            return Math.ceil(pixels * (1802 + 401) / 2048);
         },
         // Asks the program where the window goes in the screen element, and
         // at what scale, for the room the page has now.

@@ -144,6 +144,9 @@ class Connection {
 // The keys the tests press, by name, as a US keyboard sends them.
 const KEYS = {
     Backspace: { keyCode: 8, code: 'Backspace', key: 'Backspace' },
+    Tab: { keyCode: 9, code: 'Tab', key: 'Tab' },
+    Enter: { keyCode: 13, code: 'Enter', key: 'Enter', text: '\r' },
+    Space: { keyCode: 32, code: 'Space', key: ' ' },
 };
 for (let d = 0; d <= 9; ++d)
     KEYS[String(d)] = { keyCode: 48 + d, code: `Digit${d}`, key: String(d) };
@@ -152,7 +155,7 @@ function keyOf(name) {
     const key = KEYS[name];
     if (!key)
         throw new Error(`unknown key "${name}"`);
-    return { ...key, text: key.key.length === 1 ? key.key : '' };
+    return { text: key.key.length === 1 ? key.key : '', ...key };
 }
 
 class Keyboard {

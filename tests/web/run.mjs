@@ -1,16 +1,19 @@
 // The page in headless Chromium, driven from outside with real input events
-// (the Chrome DevTools Protocol, through cdp.mjs), read from screenshots.
+// (the Chrome DevTools Protocol, through cdp.mjs), read from screenshots,
+// from the page's own elements and from the browser's accessibility tree.
 //   node run.mjs SITE        (SITE: the page's folder)
 // Prints one line per check and "N passed, N failed"; exits non-zero when a
 // check failed.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 import { launch } from './cdp.mjs';
 import { serve } from './server.mjs';
 import { decodePng, hex, inkBox, near, nearestDigit, pixel, shape } from './pixels.mjs';
 
+const here = path.dirname(fileURLToPath(import.meta.url));
 const site = path.resolve(process.argv[2] || '');
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 if (!fs.existsSync(path.join(site, 'index.html'))) {
@@ -23,7 +26,7 @@ if (!fs.existsSync(chromium)) {
 }
 
 // ---- The window as described: places in pixels of the window's client
-// area (twips / 15), colours as RGB.
+// area (twips / 15), colours as RGB, texts as the user reads them.
 const FRAME_AT = { x: 221, y: 114 };          // the outer frame, on the screen
 const CLIENT = { width: 491, height: 565 };
 const CAPTION = 'quelbrinギャラリー　ロマチカ';
@@ -34,8 +37,10 @@ const BOX = {
     Text1: box(128, 64, 81, 74),
     Text2: box(224, 64, 81, 74),
     Text5: box(320, 72, 65, 65),
-    Text3: box(184, 152, 57, 58),
+    Text6: box(400, 72, 65, 65),
+    Text8: box(8, 152, 57, 57),
     Text7: box(96, 152, 57, 57),
+    Text3: box(184, 152, 57, 58),
     Text9: box(16, 280, 145, 41),
     Text11: box(16, 328, 145, 41),
     Text10: box(16, 376, 145, 41),
@@ -43,6 +48,7 @@ const BOX = {
     Label4: box(272, 384, 41, 41),
     Command1: box(368, 320, 89, 41),
     Command2: box(368, 384, 89, 41),
+    Label5: box(8, 488, 481, 73),
 };
 const KEY = {
     7: box(176, 240, 41, 41), 8: box(224, 240, 41, 41), 9: box(272, 240, 41, 41),
@@ -60,12 +66,22 @@ const RGB = {
     lightYellow: [0xff, 0xff, 0x80],
     magenta: [0xff, 0x00, 0xff],
 };
+const RANK_B = 'Ｂランクです。だんだん鉄道が近づいてきました。紙の上では1.3～1.5倍は出来るでしょう。紙と鉛筆での練習も忘れずに！紙で６０回くらいなら何とかなるかも？';
+// What a screen reader calls each text box, in the order Tab visits them.
+const BOX_NAMES = ['足す数 1つ目', '答え', '前の数字', '次の数字', '足す数 2つ目', 'その次の数字', '前回の答え',
+                   '前々回の答え', '計算回数', 'エラー回数', '正解回数'];
+// The order Tab visits the window's elements in: the keys, which are
+// buttons in the page, follow Start.
+const TAB_ORDER = ['Text1', 'Text3', 'Command1', 'Label1(7)', 'Label1(8)', 'Label1(9)', 'Label1(4)', 'Label1(5)',
+                   'Label1(6)', 'Label1(1)', 'Label1(2)', 'Label1(3)', 'Label1(0)', 'Text4', 'Text5', 'Text2', 'Text6',
+                   'Text7', 'Text8', 'Text9', 'Text10', 'Text11', 'Command2'];
 const RUN_MS = 60000;
 const ADVANCE_MS = 100;
+const DOUBLE_CLICK_MS = 500;
 
 // ---- The page, from a server of the test's own.
 const server = await serve(site);
-const { origin, missing } = server;
+const { origin, missing, broken } = server;
 
 const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'romachika-chromium-'));
 const browser = await launch({
@@ -97,6 +113,10 @@ function expect(condition, message) {
     if (!condition)
         throw new Error(message);
 }
+function expectSame(got, wanted, what) {
+    expect(JSON.stringify(got) === JSON.stringify(wanted),
+           `${what}:\n    got      ${JSON.stringify(got)}\n    expected ${JSON.stringify(wanted)}`);
+}
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 async function until(what, probe, timeout = 30000, interval = 50) {
     const end = Date.now() + timeout;
@@ -111,121 +131,138 @@ async function until(what, probe, timeout = 30000, interval = 50) {
 }
 
 // Where the window is: its frame and its client area, in CSS pixels of the
-// page, and the caption it shows.
+// page, its scale, and the caption it shows.
 async function windowGeometry(page) {
     return page.evaluate(() => {
-        const host = document.querySelector('#screen #qt-shadow-container');
-        const root = host && host.shadowRoot;
-        const win = root && root.querySelector('.qt-window');
-        if (!win || getComputedStyle(win).display === 'none')
+        const win = document.querySelector('#screen .window');
+        if (!win || win.hidden)
             return null;
-        const canvas = win.querySelector('canvas');
         const rect = (e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }; };
-        const caption = win.querySelector('.title-bar .window-name');
-        const close = win.querySelector('.title-bar > :last-child');
+        const client = win.querySelector('.client');
         return {
             screen: rect(document.getElementById('screen')),
             frame: rect(win),
-            client: rect(canvas),
-            caption: caption ? caption.textContent : null,
-            close: close ? rect(close) : null,
-            cursor: getComputedStyle(canvas).cursor,
+            client: rect(client),
+            scale: client.getBoundingClientRect().width / client.offsetWidth,
+            caption: win.querySelector('.title-bar .caption')?.textContent ?? null,
+            close: win.querySelector('.title-bar .close') ? rect(win.querySelector('.title-bar .close')) : null,
+            cursor: getComputedStyle(client).cursor,
         };
     });
 }
 
+const state = (page) => page.evaluate(() => document.body?.dataset.state);
+
 async function openPage(page, url = origin) {
     await page.goto(url);
-    await until('the window', async () => (await page.evaluate(() => document.body.dataset.state)) === 'running'
-        && windowGeometry(page), 60000);
+    await until('the window', async () => (await state(page)) === 'running' && windowGeometry(page), 60000);
     return windowGeometry(page);
 }
 
-// A screenshot of the page (of the window's client area where `clip` is
-// given: quicker), with the time it was asked for and the time it came back.
-// ox, oy: where its first pixel is on the page; scale: image pixels per CSS
-// pixel.
-async function grab(page, clip = null, scale = 1) {
-    const asked = Date.now();
-    const png = await page.screenshot(clip ? { clip } : {});
-    return { image: decodePng(Buffer.from(png)), asked, received: Date.now(),
-             ox: clip ? clip.x : 0, oy: clip ? clip.y : 0, scale };
+// The texts of the window's elements, by name: a text box's, a label's or a
+// button's, and whether each shows.
+function elements(page, names) {
+    return page.evaluate((list) => Object.fromEntries(list.map((n) => {
+        const e = document.querySelector(`#screen [data-name="${n}"]`);
+        return [n, e ? { text: e.localName === 'input' ? e.value : e.textContent, shown: !e.hidden } : null];
+    })), names);
 }
-const grabWindow = (page) => grab(page, { x: geometry.client.x, y: geometry.client.y,
-                                          width: geometry.client.width, height: geometry.client.height });
-// Only the strip's two boxes and the answer box: quicker still.
-const grabStrip = (page) => grab(page, { x: geometry.client.x + 128, y: geometry.client.y + 64,
-                                         width: 177, height: 146 });
+async function textOf(page, name) {
+    return (await elements(page, [name]))[name]?.text;
+}
+// The paragraphs of the page's message box.
+const messageLines = (page) => page.evaluate(() =>
+    [...document.querySelectorAll('#message p')].map((p) => p.textContent));
+
+// Records what the window shows in every animation frame (the strip's pair,
+// the answer box, whether the rating shows) with the time the frame was made,
+// and each click on an element with the click's time: when a change reached
+// the screen, and how long after a press.
+function record(page) {
+    return page.evaluate(() => {
+        const element = (n) => document.querySelector(`#screen [data-name="${n}"]`);
+        const r = window.romachikaRecord = { frames: [], clicks: [] };
+        document.addEventListener('click', (e) => {
+            const target = e.target.closest?.('[data-name]');
+            if (target)
+                r.clicks.push({ name: target.dataset.name, at: e.timeStamp });
+        }, true);
+        const frame = () => {
+            const [t1, t2, t3, rating] = ['Text1', 'Text2', 'Text3', 'Label3'].map(element);
+            if (t1)
+                r.frames.push({ at: performance.now(), text1: t1.value, text2: t2.value, text3: t3.value, over: !rating.hidden });
+            requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
+    });
+}
+// The frames and clicks recorded since `from` (a count of each already read).
+const recorded = (page, from = { frames: 0, clicks: 0 }) => page.evaluate((f) => ({
+    frames: window.romachikaRecord.frames.slice(f.frames), clicks: window.romachikaRecord.clicks.slice(f.clicks),
+    counts: { frames: window.romachikaRecord.frames.length, clicks: window.romachikaRecord.clicks.length },
+}), from);
+
+// A screenshot of the page (of the window's client area where `clip` is
+// given), as pixels. ox, oy: where its first pixel is on the page; scale:
+// image pixels per CSS pixel.
+async function grab(page, clip = null, scale = 1) {
+    const png = await page.screenshot(clip ? { clip } : {});
+    return { image: decodePng(Buffer.from(png)), ox: clip ? clip.x : 0, oy: clip ? clip.y : 0, scale };
+}
+const grabWindow = (page, g) => grab(page, { x: g.client.x, y: g.client.y, width: g.client.width, height: g.client.height });
 
 // A box of the client area as a box of the screenshot.
 function inShot(shot, g, b) {
-    return { x: (g.client.x + b.x - shot.ox) * shot.scale, y: (g.client.y + b.y - shot.oy) * shot.scale,
-             width: b.width * shot.scale, height: b.height * shot.scale };
+    return { x: (g.client.x + b.x * g.scale - shot.ox) * shot.scale, y: (g.client.y + b.y * g.scale - shot.oy) * shot.scale,
+             width: b.width * g.scale * shot.scale, height: b.height * g.scale * shot.scale };
 }
 function colourAt(shot, g, b, dx = 4, dy = 4) {
-    return pixel(shot.image, (g.client.x + b.x + dx - shot.ox) * shot.scale, (g.client.y + b.y + dy - shot.oy) * shot.scale);
+    return pixel(shot.image, (g.client.x + (b.x + dx) * g.scale - shot.ox) * shot.scale,
+                 (g.client.y + (b.y + dy) * g.scale - shot.oy) * shot.scale);
 }
 // Text in a box: dark pixels, or on a background given, pixels far from it.
 function ink(shot, g, b, background = null) {
     return inkBox(shot.image, inShot(shot, g, b), 110, background);
-}
-// A character in a box, not just the text cursor of a focused box (a line
-// a pixel or two wide).
-function glyph(shot, g, b) {
-    const box = ink(shot, g, b);
-    return box && box.width >= 6 * shot.scale ? box : null;
 }
 // The inside of a text box, clear of its frame.
 function inside(b, margin = 4) {
     return box(b.x + margin, b.y + margin, b.width - 2 * margin, b.height - 2 * margin);
 }
 
-// A real click: the pointer moves there, presses and releases. Returns the
-// time just before the release, which is when the program acts on it.
-// A second click on the same place within the double-click time would be a
-// double click, which the keys take as no press: such a click waits first.
-const DOUBLE_CLICK_MS = 1000;
+// A real click: the pointer moves to the middle of the box, presses and
+// releases. A second click on the same key within the double-click time
+// would be a double click, which is no press: such a click waits first,
+// unless `quick` asks for it.
 let lastClick = { box: null, at: 0 };
-async function click(page, geometry, b) {
-    const wait = lastClick.box === b ? lastClick.at + DOUBLE_CLICK_MS - Date.now() : 0;
+async function click(page, g, b, quick = false) {
+    const wait = !quick && lastClick.box === b ? lastClick.at + DOUBLE_CLICK_MS + 50 - Date.now() : 0;
     if (wait > 0)
         await sleep(wait);
     lastClick = { box: b, at: Date.now() };
-    const x = geometry.client.x + b.x + b.width / 2, y = geometry.client.y + b.y + b.height / 2;
-    await page.mouse.move(x, y);
-    await page.mouse.down();
-    const at = Date.now();
-    await page.mouse.up();
-    return at;
+    await page.mouse.click(g.client.x + (b.x + b.width / 2) * g.scale, g.client.y + (b.y + b.height / 2) * g.scale);
 }
 
-// Digit shapes drawn by the browser from the page's own face at the size
-// of the strip's boxes (48 pt = 64 px), to read the digits on the screen.
-async function digitTemplates() {
-    const page = await browser.newPage();
+// Digit shapes drawn by the browser from the page's own face at the size of
+// the strip's pair (48 pt = 64 px), to read the digits on the screen.
+async function digitTemplates(context) {
+    const page = await context.newPage();
     await page.goto(origin + 'about.html');
-    const shots = {};
     await page.setViewport({ width: 200, height: 120 });
+    const shots = {};
     for (let d = 0; d <= 9; ++d) {
         await page.evaluate(async (digit) => {
-            const face = new FontFace('Digits', 'url(romachika-gothic.ttf)');
+            const face = new FontFace('Digits', 'url(romachika-gothic.woff2)');
             await face.load();
             document.fonts.add(face);
             document.body.innerHTML = `<div style="font: 64px Digits; position: fixed; left: 20px; top: 10px; color: #000;
                 background: #fff; line-height: 1">${digit}</div>`;
             document.body.style.background = '#fff';
         }, d);
-        const png = await page.screenshot();
-        const image = decodePng(Buffer.from(png));
+        const image = decodePng(Buffer.from(await page.screenshot()));
         shots[d] = shape(image, box(0, 0, image.width, image.height));
     }
     await page.close();
     return shots;
-}
-let templates = null;
-function readDigit(shot, geometry, b) {
-    const s = shape(shot.image, inShot(shot, geometry, inside(b)));
-    return s ? nearestDigit(templates, s) : null;
 }
 
 // Screenshots kept for a person to look at, beside the page's folder.
@@ -235,44 +272,100 @@ async function keep(page, name) {
     await page.screenshot({ path: path.join(shots, `${name}.png`) });
 }
 
+// The page's window against a grab of the desktop window in the same phase
+// (tests/web/desktop/, made by tools/grab_phases at scale 1 on X11): each
+// shown element's box and colours, sampled just inside its corners and just
+// outside its edges, and how much the glyphs of `texts` differ.
+function compareWithDesktop(shot, reference, names, texts) {
+    const desk = decodePng(fs.readFileSync(path.join(here, 'desktop', reference)));
+    const page = shot.image;
+    const at = (image, x, y) => pixel(image, x, y);
+    const wrong = [];
+    for (const name of names) {
+        const b = BOX[name] ?? KEY[name.match(/\((\d)\)/)?.[1]];
+        const inner = [[3, 3], [b.width - 4, 3], [3, b.height - 4], [b.width - 4, b.height - 4]];
+        const outer = [[b.width / 2, -2], [b.width / 2, b.height + 1], [-2, b.height / 2], [b.width + 1, b.height / 2]];
+        for (const [where, points] of [['inside', inner], ['outside', outer]]) {
+            for (const [dx, dy] of points) {
+                const x = Math.floor(b.x + dx), y = Math.floor(b.y + dy);
+                if (x < 0 || y < 0 || x >= desk.width || y >= desk.height)
+                    continue;
+                const p = at(page, x, y), d = at(desk, x, y);
+                if (!near(p, d, 12))
+                    wrong.push(`${name} ${where} at ${x},${y}: ${hex(p)}, desktop ${hex(d)}`);
+            }
+        }
+    }
+    const glyphs = [];
+    let differing = 0, inked = 0;
+    for (const name of texts) {
+        const b = BOX[name];
+        let boxDiffering = 0, boxInked = 0;
+        for (let y = b.y + 2; y < b.y + b.height - 2; ++y) {
+            for (let x = b.x + 2; x < b.x + b.width - 2; ++x) {
+                const p = at(page, x, y), d = at(desk, x, y);
+                const dark = (c) => (c[0] * 299 + c[1] * 587 + c[2] * 114) / 1000 < 128;
+                boxInked += dark(d) || dark(p) ? 1 : 0;
+                boxDiffering += Math.max(...p.map((v, i) => Math.abs(v - d[i]))) > 64 ? 1 : 0;
+            }
+        }
+        differing += boxDiffering;
+        inked += boxInked;
+        glyphs.push(`${name} ${Math.round(100 * boxDiffering / Math.max(1, boxInked))} %`);
+    }
+    return { wrong, glyphs: `${Math.round(100 * differing / Math.max(1, inked))} % (${glyphs.join(', ')})` };
+}
+
 // ---- The checks themselves
 
 const desktop = await browser.newPage();
 await desktop.setViewport({ width: 1280, height: 800 });
 let geometry = null;
 
-await check('desktop: the window opens framed at its place, with its caption and its pointer', async () => {
+await check('desktop: the window opens framed at its place, with its caption, its icon and its pointer', async () => {
     geometry = await openPage(desktop);
-    // The pointer over the form's own surface.
-    await desktop.mouse.move(geometry.client.x + 20, geometry.client.y + 20);
-    geometry = await windowGeometry(desktop);
     const at = { x: geometry.frame.x - geometry.screen.x, y: geometry.frame.y - geometry.screen.y };
-    expect(Math.abs(at.x - FRAME_AT.x) <= 1 && Math.abs(at.y - FRAME_AT.y) <= 1,
+    expect(Math.abs(at.x - FRAME_AT.x) <= 0.5 && Math.abs(at.y - FRAME_AT.y) <= 0.5,
            `frame at ${at.x},${at.y}; expected ${FRAME_AT.x},${FRAME_AT.y}`);
-    expect(Math.round(geometry.client.width) === CLIENT.width && Math.round(geometry.client.height) === CLIENT.height,
+    expect(geometry.client.width === CLIENT.width && geometry.client.height === CLIENT.height,
            `client area ${geometry.client.width}x${geometry.client.height}`);
     expect(geometry.client.y > geometry.frame.y + 10, 'no title bar above the client area');
     expect(geometry.caption === CAPTION, `caption "${geometry.caption}"`);
     // The caption's icon is the program's, whose stopwatch is the only orange
-    // in it (Qt's own logo there would be green and white only).
-    const orange = await desktop.evaluate(() => {
-        const root = document.querySelector('#screen #qt-shadow-container').shadowRoot;
-        const img = root.querySelector('.qt-window .title-bar .image-button img');
-        if (!img || !img.naturalWidth)
+    // in it.
+    const orange = await desktop.evaluate(async () => {
+        const img = document.querySelector('#screen .window .title-bar img');
+        if (!img)
             return -1;
+        await img.decode();
         const canvas = document.createElement('canvas');
-        canvas.width = img.naturalWidth;
-        canvas.height = img.naturalHeight;
+        canvas.width = canvas.height = 64;
         const context = canvas.getContext('2d');
-        context.drawImage(img, 0, 0);
-        const d = context.getImageData(0, 0, canvas.width, canvas.height).data;
+        context.drawImage(img, 0, 0, 64, 64);
+        const d = context.getImageData(0, 0, 64, 64).data;
         let n = 0;
         for (let i = 0; i < d.length; i += 4)
             n += d[i] > 200 && d[i + 1] > 90 && d[i + 1] < 170 && d[i + 2] < 90 && d[i + 3] >= 96 ? 1 : 0;
         return n;
     });
-    expect(orange >= 2, orange < 0 ? 'no icon in the caption' : `the caption's icon has ${orange} orange pixels: not the program's`);
-    expect(/url\(/.test(geometry.cursor), `pointer over the surface: ${geometry.cursor}`);
+    expect(orange >= 4, orange < 0 ? 'no icon in the caption' : `the caption's icon has ${orange} orange pixels: not the program's`);
+    // The hand over the form's own surface and its keys, a picture for each
+    // of the pixel ratios 1, 2 and 3, pointing with the fingertip; the
+    // standard pointers over the text boxes and the buttons.
+    const pointers = await desktop.evaluate(() => {
+        const cursor = (n) => getComputedStyle(n ? document.querySelector(`#screen [data-name="${n}"]`)
+                                                 : document.querySelector('#screen .client')).cursor;
+        return { surface: cursor(null), key: cursor('Label1(7)'), box: cursor('Text1'), button: cursor('Command1') };
+    });
+    const hand = pointers.surface.match(/image-set\((.*)\) (\d+) (\d+), default$/);
+    expect(hand, `pointer over the surface: ${pointers.surface.slice(0, 120)}`);
+    const pictures = [...hand[1].matchAll(/url\("data:image\/png;base64,([^"]+)"\) (\d)(?:x|dppx)/g)]
+        .map(([, data, ratio]) => ({ ratio: Number(ratio), image: decodePng(Buffer.from(data, 'base64')) }));
+    expectSame(pictures.map((p) => `${p.ratio}x ${p.image.width}x${p.image.height}`),
+               ['1x 32x31', '2x 64x62', '3x 96x93'], 'the hand at pixel ratios 1, 2 and 3');
+    expectSame([Number(hand[2]), Number(hand[3])], [11, 8], "the hand's hot spot (the fingertip), in CSS pixels");
+    expect(pointers.key === pointers.surface, `pointer over a key: ${pointers.key.slice(0, 60)}`);
+    expectSame([pointers.box, pointers.button], ['text', 'default'], 'pointers over Text1 and Start');
     expect(await desktop.title() === 'ロマチカ', `page title ${await desktop.title()}`);
     await keep(desktop, 'desktop-1-opening');
 });
@@ -297,112 +390,157 @@ await check('desktop: colours at their places', async () => {
     expect(ink(shot, geometry, inside(BOX.Command1)), 'no caption on Start');
 });
 
-await check('desktop: the focus is in Text1 when the window opens: typing goes there', async () => {
-    await desktop.keyboard.type('1');
-    const shot = await until('the typed digit', async () => {
-        const s = await grabWindow(desktop);
-        return glyph(s, geometry, inside(BOX.Text1)) || glyph(s, geometry, inside(BOX.Text3)) ? s : null;
-    }, 5000, 50);
-    const inText1 = Boolean(glyph(shot, geometry, inside(BOX.Text1)));
-    const inText3 = Boolean(glyph(shot, geometry, inside(BOX.Text3)));
-    await desktop.keyboard.press('Backspace');
-    expect(inText1 && !inText3, `typed into ${inText1 ? 'Text1' : ''}${inText3 ? ' Text3' : ''}`);
-    await until('Text1 empty again', async () => !glyph(await grabWindow(desktop), geometry, inside(BOX.Text1)), 5000, 50);
+await check("desktop: the window at the opening against the desktop window's: same boxes and colours", async () => {
+    // Without the focus, which the page marks with an outline of its own.
+    await desktop.evaluate(() => document.activeElement?.blur());
+    const shot = await grabWindow(desktop, geometry);
+    await desktop.evaluate(() => document.querySelector('#screen [data-name="Text1"]').focus());
+    const names = ['Label2', 'Text4', 'Text1', 'Text2', 'Text5', 'Text6', 'Text8', 'Text7', 'Text3', 'Text9', 'Text11',
+                   'Text10', 'Label4', 'Command1', 'Command2', 'Label5', ...Object.keys(KEY).map((k) => `Label1(${k})`)];
+    const { wrong, glyphs } = compareWithDesktop(shot, 'opening.png', names, ['Label2', 'Command1', 'Command2', 'Label5']);
+    console.log(`  glyph pixels that differ from the desktop's (title, buttons, notice): ${glyphs}`);
+    expect(wrong.length === 0, wrong.join('\n    '));
 });
 
-await check("the page's face draws the ten digits the strip shows", async () => {
-    templates = await digitTemplates();
+await check('desktop: the accessibility tree names Start, Quit, the keys and the text boxes as the desktop does', async () => {
+    await desktop.send('Accessibility.enable');
+    const { nodes } = await desktop.send('Accessibility.getFullAXTree');
+    const shown = nodes.filter((n) => !n.ignored);
+    const named = (role) => shown.filter((n) => n.role?.value === role).map((n) => n.name?.value ?? '');
+    // In the page's order: the window's close box, then the window's own in
+    // Tab order.
+    expectSame(named('button'), ['閉じる', 'スタート', '7', '8', '9', '4', '5', '6', '1', '2', '3', '0', '終了'], 'buttons');
+    expectSame(named('textbox'), BOX_NAMES, 'text boxes');
+    const live = shown.find((n) => n.role?.value === 'status' && n.properties?.some((p) => p.name === 'live'
+                                                                                       && p.value.value === 'polite'));
+    expect(live, 'no polite live region');
+});
+
+await check('desktop: the focus is in Text1 when the window opens: typing goes there', async () => {
+    expect(await desktop.evaluate(() => document.activeElement?.dataset.name) === 'Text1', 'the focus is not in Text1');
+    await desktop.keyboard.type('1');
+    const texts = await elements(desktop, ['Text1', 'Text3']);
+    await desktop.keyboard.press('Backspace');
+    expectSame([texts.Text1.text, texts.Text3.text], ['1', ''], 'Text1 and Text3 after typing 1');
+    expect(await textOf(desktop, 'Text1') === '', 'Text1 not empty again after Backspace');
+});
+
+let templates = null;
+await check("the page's face draws the ten digits the strip shows, each its own shape", async () => {
+    templates = await digitTemplates(browser);
     const shapes = Object.values(templates).map((t) => JSON.stringify(t));
     expect(shapes.every(Boolean) && new Set(shapes).size === 10, 'the digits do not differ in the face');
 });
 
-let startedAt = 0;
-let presses = 0, errors = 0;
-await check('desktop: Start shows digits; a press shows the answer and moves the strip along after 100 ms, never early', async () => {
-    const before = await grab(desktop);
-    expect(!glyph(before, geometry, inside(BOX.Text1)), 'Text1 not empty before Start');
-    startedAt = await click(desktop, geometry, BOX.Command1);
-    const shot = await until('digits', async () => {
-        const s = await grabWindow(desktop);
-        return glyph(s, geometry, inside(BOX.Text1)) && glyph(s, geometry, inside(BOX.Text2)) ? s : null;
+// Waits for the advance after the press at `press` (a click recorded) and
+// returns { answerFrame, advanceFrame } from the recording, each with its
+// time after the press.
+async function pressed(page, press, from) {
+    const found = await until('the advance', async () => {
+        const { frames } = await recorded(page, from);
+        const after = frames.filter((f) => f.at > press.at);
+        const advance = after.find((f) => f.text3 === '');
+        return advance ? { answer: after[0], advance } : null;
     }, 5000, 20);
-    expect(!near(colourAt(shot, geometry, BOX.Label2, 2, 2), RGB.title), 'the title still shows during the run');
-    let a = readDigit(shot, geometry, BOX.Text1), b = readDigit(shot, geometry, BOX.Text2);
-    let timed = 0;
-    // Three presses, each right: the answer shows at once, the strip stays
-    // for 100 ms and then moves along (Text2's digit into Text1).
+    return { answerFrame: found.answer, answerMs: found.answer.at - press.at,
+             advanceFrame: found.advance, advanceMs: found.advance.at - press.at };
+}
+
+let startedAt = null, startedWall = 0;
+const advances = [];
+await check('desktop: Start shows digits; a press shows its answer in the next frame and moves the strip along 100 ms later, never early', async () => {
+    await record(desktop);
+    let from = (await recorded(desktop)).counts;
+    startedWall = Date.now();
+    await click(desktop, geometry, BOX.Command1);
+    const digits = await until('digits', async () => {
+        const t = await elements(desktop, ['Text1', 'Text2', 'Text5', 'Text6', 'Label2']);
+        return t.Text1.text && t.Text2.text ? t : null;
+    }, 5000, 20);
+    startedAt = (await recorded(desktop, from)).clicks.find((c) => c.name === 'Command1');
+    expect(startedAt, 'the click on Start was not seen');
+    for (const name of ['Text1', 'Text2', 'Text5', 'Text6'])
+        expect(/^[3-9]$/.test(digits[name].text), `${name} shows "${digits[name].text}" after Start`);
+    expect(!digits.Label2.shown, 'the title still shows during the run');
+    // The digit in Text1 as the screen shows it, read by its shape.
+    const shot = await grabWindow(desktop, geometry);
+    const drawn = nearestDigit(templates, shape(shot.image, inShot(shot, geometry, inside(BOX.Text1))));
+    expect(String(drawn) === digits.Text1.text, `Text1 holds ${digits.Text1.text} but shows ${drawn}`);
+    // A click on a key leaves the focus on Start, where the click on it put
+    // it; three presses, each right.
+    let a = Number(digits.Text1.text), b = Number(digits.Text2.text);
     for (let round = 0; round < 3; ++round) {
         const answer = (a + b) % 10;
-        const pressed = await click(desktop, geometry, KEY[answer]);
-        ++presses;
-        let early = null, moved = null;
-        while (!moved) {
-            const s = await grabStrip(desktop);
-            const strip = readDigit(s, geometry, BOX.Text1);
-            const answerInk = ink(s, geometry, inside(BOX.Text3));
-            // The advance clears the answer and moves the strip in one
-            // handler, but the page may show the two repaints in separate
-            // frames. Any sign of it before 100 ms is early; it is complete
-            // once Text1 has its new digit (at once where both are alike).
-            const begun = !answerInk && strip !== null;
-            if (begun && s.received < pressed + ADVANCE_MS)
-                early = s.received - pressed;
-            if (answerInk && s.received < pressed + ADVANCE_MS && s.asked > pressed) {
-                expect(readDigit(s, geometry, BOX.Text3) === answer, 'the answer box does not show the pressed key');
-                expect(strip === a, `the strip moved before ${ADVANCE_MS} ms`);
-                ++timed;
-            }
-            if (begun && (strip !== a || a === b)) {
-                moved = s;
-                expect(strip === b, `after the advance Text1 shows ${strip}, expected ${b}`);
-            }
-            if (Date.now() > pressed + 5000)
-                throw new Error('the strip did not move along');
-        }
-        expect(early === null, `the strip moved ${early} ms after the press`);
-        // Text2 may be repainted a frame after Text1: its new digit is read
-        // once two grabs 40 ms apart agree.
+        from = (await recorded(desktop)).counts;
+        await click(desktop, geometry, KEY[answer]);
+        const press = await until('the press', async () => (await recorded(desktop, from)).clicks.at(-1));
+        const p = await pressed(desktop, press, from);
+        advances.push(p.advanceMs);
+        expect(p.answerFrame.text3 === String(answer) && p.answerFrame.text1 === String(a),
+               `the frame after the press shows "${p.answerFrame.text3}" in Text3 and ${p.answerFrame.text1} in Text1`);
+        expect(p.advanceMs >= ADVANCE_MS, `the strip moved ${p.advanceMs.toFixed(1)} ms after the press`);
+        expect(p.advanceFrame.text1 === String(b), `after the advance Text1 shows ${p.advanceFrame.text1}, expected ${b}`);
         a = b;
-        b = (await until('the strip settled', async () => {
-            const first = readDigit(await grabStrip(desktop), geometry, BOX.Text2);
-            await sleep(40);
-            const second = readDigit(await grabStrip(desktop), geometry, BOX.Text2);
-            return first !== null && first === second ? { digit: first } : null;
-        }, 2000, 0)).digit;
+        b = Number(p.advanceFrame.text2);
     }
+    expect(await desktop.evaluate(() => document.activeElement?.dataset.name) === 'Command1',
+           'a click on a key moved the focus away from Start');
     await keep(desktop, 'desktop-2-running');
-    if (timed === 0)
-        console.log('  (no screenshot fell inside the first 100 ms after a press on this machine: the "not before" half was not observed)');
 });
 
-await check('desktop: a whole one-minute run ends at 60 s, never early, with the results of 35 right and 2 wrong', async () => {
-    expect(startedAt > 0, 'no run started');
-    let shot = await grab(desktop);
-    let a = readDigit(shot, geometry, BOX.Text1), b = readDigit(shot, geometry, BOX.Text2);
-    while (presses < 37) {
-        const wrong = presses === 10 || presses === 20;
-        const answer = wrong ? (a + b + 1) % 10 : (a + b) % 10;
-        const pressed = await click(desktop, geometry, KEY[answer]);
+await check('desktop: a whole one-minute run ends at 60 s, never early, with its results, their colours and the rating; a double click on a key is one press, quick presses on keys A, B and A again are three', async () => {
+    expect(startedAt, 'no run started');
+    // 35 right and 2 wrong in all: the three right presses before, then
+    // right presses with, at the 10th, a double click on the right key and,
+    // at the 20th, quick presses on a wrong key, the right one and the wrong
+    // one again (all three judged against one pair).
+    let right = 3, wrong = 0, presses = 3;
+    while (right < 35) {
+        const t = await elements(desktop, ['Text1', 'Text2']);
+        const sum = Number(t.Text1.text) + Number(t.Text2.text);
+        const from = (await recorded(desktop)).counts;
+        if (presses === 10) {
+            await click(desktop, geometry, KEY[sum % 10]);
+            await click(desktop, geometry, KEY[sum % 10], true);
+            right += 1;
+        } else if (presses === 20) {
+            const other = (sum + 1) % 10;
+            await click(desktop, geometry, KEY[other]);
+            await click(desktop, geometry, KEY[sum % 10], true);
+            await click(desktop, geometry, KEY[other], true);
+            right += 1;
+            wrong += 2;
+        } else {
+            await click(desktop, geometry, KEY[sum % 10]);
+            right += 1;
+        }
+        // The advance follows the last press that counted: of a double
+        // click, the first.
+        const counted = presses === 10 ? -2 : -1;
         ++presses;
-        if (wrong)
-            ++errors;
-        shot = await until('the strip to move along', async () => {
-            const s = await grabWindow(desktop);
-            return !ink(s, geometry, inside(BOX.Text3)) && s.received > pressed + ADVANCE_MS ? s : null;
-        }, 5000, 10);
-        a = readDigit(shot, geometry, BOX.Text1);
-        b = readDigit(shot, geometry, BOX.Text2);
-        expect(Date.now() < startedAt + RUN_MS - 5000, 'the presses took too long on this machine');
+        const press = await until('the press', async () => (await recorded(desktop, from)).clicks.at(counted));
+        const p = await pressed(desktop, press, from);
+        advances.push(p.advanceMs);
+        expect(p.advanceMs >= ADVANCE_MS, `the strip moved ${p.advanceMs.toFixed(1)} ms after a press`);
+        expect(Date.now() < startedWall + RUN_MS - 5000, 'the presses took too long on this machine');
     }
-    // The end: the title comes back, the keys go, the results show.
-    const ended = await until('the end of the run', async () => {
-        const s = await grab(desktop);
-        const over = near(colourAt(s, geometry, BOX.Label2, 2, 2), RGB.title);
-        if (over && s.received < startedAt + RUN_MS)
-            throw new Error(`the run ended ${s.received - startedAt} ms after Start`);
-        return over ? s : null;
-    }, RUN_MS + 10000, 100);
-    expect(ended.asked < startedAt + RUN_MS + 3000, `the end showed only ${ended.asked - startedAt} ms after Start`);
+    // The end: the rating comes, the keys go, the results show.
+    const end = await until('the end of the run', async () => {
+        const { frames } = await recorded(desktop);
+        return frames.find((f) => f.over);
+    }, RUN_MS + 10000, 200);
+    const endMs = end.at - startedAt.at;
+    console.log(`  the results showed ${(endMs / 1000).toFixed(3)} s after Start`);
+    expect(endMs >= RUN_MS, `the run ended ${endMs.toFixed(1)} ms after Start`);
+    const keys = Object.keys(KEY).map((k) => `Label1(${k})`);
+    const t = await elements(desktop, ['Text9', 'Text10', 'Text11', 'Label3', 'Label2', 'Label4', ...keys]);
+    expectSame([t.Text9.text, t.Text10.text, t.Text11.text], [`計算回数 35回／分`, `エラー回数 ${wrong}回`, `正解回数 ${right}回`],
+               'the results');
+    expect(t.Label3.text === RANK_B, `the rating: ${t.Label3.text}`);
+    expect(t.Label2.shown && t.Label3.shown && !t.Label4.shown && keys.every((k) => !t[k].shown),
+           'the title and the rating show, the keys do not');
+    const ended = await grabWindow(desktop, geometry);
+    await keep(desktop, 'desktop-3-after-a-run');
     const rows = [
         ['Text9 (rank B: 35 right)', inside(BOX.Text9), RGB.lightYellow],
         ['Text10 (2 errors)', inside(BOX.Text10), RGB.lightYellow],
@@ -410,12 +548,27 @@ await check('desktop: a whole one-minute run ends at 60 s, never early, with the
         // Shown over the keys, which are gone.
         ['Label3 (rating)', box(BOX.Label3.x + 2, BOX.Label3.y + BOX.Label3.height - 5, 2, 2), RGB.rating],
     ];
-    await keep(desktop, 'desktop-3-after-a-run');
-    const wrong = rows.filter(([, b2, rgb]) => !near(colourAt(ended, geometry, b2, 1, 1), rgb))
-        .map(([name, b2, rgb]) => `${name}: ${hex(colourAt(ended, geometry, b2, 1, 1))}, expected ${hex(rgb)}`);
-    expect(wrong.length === 0, wrong.join('; '));
-    for (const name of ['Text9', 'Text10', 'Text11', 'Label3'])
-        expect(ink(ended, geometry, inside(BOX[name])), `${name} shows no text`);
+    const off = rows.filter(([, b, rgb]) => !near(colourAt(ended, geometry, b, 1, 1), rgb))
+        .map(([name, b, rgb]) => `${name}: ${hex(colourAt(ended, geometry, b, 1, 1))}, expected ${hex(rgb)}`);
+    expect(off.length === 0, off.join('; '));
+    // A screen reader hears the results and the rating, once.
+    const spoken = await desktop.evaluate(() => {
+        const region = document.querySelector('#screen [role="status"][aria-live="polite"]');
+        return region ? region.textContent : null;
+    });
+    expectSame(spoken, `計算回数 35回／分\n正解回数 ${right}回\nエラー回数 ${wrong}回\n${RANK_B}`, 'the live region');
+    const sorted = [...advances].sort((x, y) => x - y);
+    console.log(`  advance after a press, ${sorted.length} presses: min ${sorted[0].toFixed(1)} ms, median `
+                + `${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, max ${sorted.at(-1).toFixed(1)} ms (frame times)`);
+});
+
+await check("desktop: the window after a run against the desktop window's: same boxes and colours", async () => {
+    const shot = await grabWindow(desktop, geometry);
+    const names = ['Label2', 'Text4', 'Text1', 'Text2', 'Text5', 'Text6', 'Text8', 'Text7', 'Text3', 'Text9', 'Text11',
+                   'Text10', 'Label3', 'Command1', 'Command2', 'Label5'];
+    const { wrong, glyphs } = compareWithDesktop(shot, 'after-a-run.png', names, ['Label2', 'Label3', 'Command1', 'Command2']);
+    console.log(`  glyph pixels that differ from the desktop's (title, rating, buttons): ${glyphs}`);
+    expect(wrong.length === 0, wrong.join('\n    '));
 });
 
 await check('desktop: the service worker makes the page installable and keeps it working offline', async () => {
@@ -437,14 +590,13 @@ await check('desktop: the service worker makes the page installable and keeps it
 await check('desktop: Quit ends the program; the page says so and starts it again', async () => {
     geometry = await openPage(desktop);
     await click(desktop, geometry, BOX.Command2);
-    await until('the end message', async () => (await desktop.evaluate(() => document.body.dataset.state)) === 'ended', 5000);
-    const text = await desktop.evaluate(() => document.getElementById('message').textContent);
-    expect(text.includes('ロマチカは終了しました'), `message: ${text}`);
+    await until('the end message', async () => (await state(desktop)) === 'ended', 5000);
+    expectSame(await messageLines(desktop), ['ロマチカは終了しました。'], 'the message');
     expect(!(await windowGeometry(desktop)), 'the window is still there');
+    expect(await desktop.evaluate(() => document.activeElement?.id) === 'again', 'the focus is not on the button');
     await desktop.click('#again');
     // The page reloads: the new document may not have its body yet.
-    await until('the window again', async () => (await desktop.evaluate(() => document.body?.dataset.state)) === 'running'
-        && windowGeometry(desktop), 60000);
+    await until('the window again', async () => (await state(desktop)) === 'running' && windowGeometry(desktop), 60000);
 });
 
 await check("desktop: the window's close button ends the program as Quit does", async () => {
@@ -452,68 +604,131 @@ await check("desktop: the window's close button ends the program as Quit does", 
     expect(geometry.close, 'no close button in the title bar');
     const { x, y, width, height } = geometry.close;
     await desktop.mouse.click(x + width / 2, y + height / 2);
-    await until('the end message', async () => (await desktop.evaluate(() => document.body.dataset.state)) === 'ended', 5000);
+    await until('the end message', async () => (await state(desktop)) === 'ended', 5000);
+    expectSame(await messageLines(desktop), ['ロマチカは終了しました。'], 'the message');
 });
 
-await check('where it cannot run, the page says why in Japanese', async () => {
-    const page = await browser.newPage();
+await check('keyboard only: Tab goes through the window in its order and on to the page\'s link; Enter on Start starts a run, Space and Enter on a key press it; the focus shows', async () => {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
     try {
-        const cases = [
-            ['a file missing on the server', origin, 'romachika.wasm', 'romachika.wasm'],
-            ['the face missing on the server', origin, 'romachika-gothic.ttf', 'romachika-gothic.ttf'],
-            ['opened from a file', 'file://' + path.join(site, 'index.html'), null, 'ファイルを直接開いても'],
-        ];
-        for (const [name, url, leftOut, words] of cases) {
-            if (leftOut)
-                missing.add(leftOut);
-            try {
-                await page.goto(url);
-                const text = await until(name, async () => {
-                    const t = await page.evaluate(() => document.body.dataset.state === 'message'
-                        && document.getElementById('message').textContent);
-                    return t || null;
-                }, 20000);
-                expect(text.includes(words), `${name}: "${text}"`);
-            } finally {
-                missing.delete(leftOut);
-            }
+        await page.setViewport({ width: 1280, height: 800 });
+        await openPage(page);
+        const focused = () => page.evaluate(() => {
+            const e = document.activeElement;
+            const style = e && getComputedStyle(e);
+            return { name: e?.dataset.name ?? e?.localName, outline: style ? style.outlineStyle : 'none' };
+        });
+        const visited = [(await focused()).name];
+        let visible = true;
+        for (let i = 0; i < TAB_ORDER.length; ++i) {
+            await page.keyboard.press('Tab');
+            const f = await focused();
+            visited.push(f.name);
+            visible &&= f.outline !== 'none';
         }
-        await page.evaluateOnNewDocument(() => { delete globalThis.WebAssembly; });
-        await page.goto(origin);
-        const text = await page.evaluate(() => document.getElementById('message').textContent);
-        expect(text.includes('WebAssemblyに対応していない'), `without WebAssembly: "${text}"`);
+        expectSame(visited, [...TAB_ORDER, 'a'], 'what Tab visits from the opening');
+        expect(visible, 'an element reached with Tab shows no focus outline');
+        expect(await page.evaluate(() => document.activeElement.getAttribute('href')) === 'about.html',
+               "the last stop is not the link to the page's about page");
+        // Back to Start: Shift+Tab is not needed, the order starts again.
+        await page.evaluate(() => document.querySelector('#screen [data-name="Text3"]').focus());
+        await page.keyboard.press('Tab');
+        expect((await focused()).name === 'Command1', 'Tab from Text3 does not reach Start');
+        await page.keyboard.press('Enter');
+        const digits = await until('digits after Enter on Start', async () => {
+            const t = await elements(page, ['Text1', 'Text2']);
+            return t.Text1.text && t.Text2.text ? t : null;
+        }, 5000, 20);
+        await page.keyboard.press('Tab');
+        expect((await focused()).name === 'Label1(7)', 'Tab from Start does not reach the key 7');
+        await page.keyboard.press('Space');
+        await until('the answer 7', async () => (await textOf(page, 'Text3')) === '7', 2000, 10);
+        await until('the advance', async () => (await textOf(page, 'Text7')) === '7', 2000, 10);
+        expect(await textOf(page, 'Text1') === digits.Text2.text, 'the strip did not move along');
+        await page.keyboard.press('Enter');
+        await until('the answer 7 again, by Enter', async () => (await textOf(page, 'Text3')) === '7', 2000, 10);
+        await keep(page, 'desktop-4-keyboard');
     } finally {
-        await page.close();
+        await context.close();
     }
 });
 
-await check('phone (390 x 844, touch): the whole window is in view and a tap on a key is a click', async () => {
+await check('where it cannot run, the page says why in Japanese', async () => {
+    const cases = [
+        ['the program missing on the server', { missing: 'romachika.wasm' }, origin,
+         ['ファイル「romachika.wasm」を読み込めませんでした（サーバーの応答: 404）。',
+          'このページのフォルダーの中身を、すべて同じ場所に置いてください。']],
+        ['the face missing on the server', { missing: 'romachika-gothic.woff2' }, origin,
+         ['ファイル「romachika-gothic.woff2」を読み込めませんでした（サーバーの応答: 404）。',
+          'このページのフォルダーの中身を、すべて同じ場所に置いてください。']],
+        ['no answer for the program (the network gone)', { broken: 'romachika.js' }, origin,
+         ['ファイル「romachika.js」を読み込めませんでした。',
+          'ネットワークにつながっているか、サーバーが動いているかを確かめてから、読み込み直してください。']],
+        ['opened from a file', {}, 'file://' + path.join(site, 'index.html'),
+         ['このページは、ファイルを直接開いても動きません。',
+          'フォルダーをWebサーバーに置いて、そのアドレスを開いてください。手元で試すには、フォルダーの中で「python3 -m http.server」を実行し、http://127.0.0.1:8000/ を開きます。']],
+        ['a browser without WebAssembly', { noWasm: true }, origin,
+         ['このブラウザーはWebAssemblyに対応していないため、ロマチカを動かせません。',
+          'Chrome、Edge、Firefox、Safariなどの新しい版で開いてください。']],
+    ];
+    for (const [name, how, url, lines] of cases) {
+        // A context of its own each time: no service worker answers for the
+        // server.
+        const context = await browser.createBrowserContext();
+        const page = await context.newPage();
+        if (how.missing)
+            missing.add(how.missing);
+        if (how.broken)
+            broken.add(how.broken);
+        try {
+            if (how.noWasm)
+                await page.evaluateOnNewDocument(() => { delete globalThis.WebAssembly; });
+            await page.goto(url);
+            await until(name, async () => (await state(page)) === 'message', 20000);
+            expectSame(await messageLines(page), lines, name);
+        } finally {
+            missing.delete(how.missing);
+            broken.delete(how.broken);
+            await context.close();
+        }
+    }
+});
+
+// A phone: its screen, touch for the mouse, and a phone's user agent.
+async function phonePage(context, width, height) {
+    const page = await context.newPage();
+    await page.emulate({
+        userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/130.0 Mobile Safari/537.36',
+        viewport: { width, height, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+    });
+    return page;
+}
+// The whole window in the visible part of the page, nothing to scroll.
+async function inView(page) {
+    return until('the window in view', async () => {
+        const g = await windowGeometry(page);
+        const v = await page.evaluate(() => ({ width: visualViewport.width, height: visualViewport.height,
+            left: visualViewport.pageLeft, top: visualViewport.pageTop, scrollWidth: document.scrollingElement.scrollWidth,
+            scrollHeight: document.scrollingElement.scrollHeight, innerWidth, innerHeight }));
+        return g && g.frame.x >= v.left && g.frame.y >= v.top && g.frame.x + g.frame.width <= v.left + v.width + 0.5
+            && g.frame.y + g.frame.height <= v.top + v.height + 0.5 && v.scrollWidth <= v.innerWidth
+            && v.scrollHeight <= v.innerHeight ? g : null;
+    }, 10000, 200);
+}
+
+await check('phone (390 x 844, touch): the whole window is in view, drawn at its scale, and taps on Start and a key are clicks', async () => {
     const context = await browser.createBrowserContext();
-    const phone = await context.newPage();
+    const phone = await phonePage(context, 390, 844);
     try {
-        await phone.emulate({
-            userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/130.0 Mobile Safari/537.36',
-            viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
-        });
         await openPage(phone);
-        // Settled: the page has scaled itself to hold the window.
-        let g = null;
-        await until('the window in view', async () => {
-            g = await windowGeometry(phone);
-            const v = await phone.evaluate(() => ({ width: visualViewport.width, height: visualViewport.height,
-                left: visualViewport.pageLeft, top: visualViewport.pageTop, scroll: document.scrollingElement.scrollWidth,
-                inner: innerWidth }));
-            return g.frame.x >= v.left && g.frame.y >= v.top && g.frame.x + g.frame.width <= v.left + v.width + 0.5
-                && g.frame.y + g.frame.height <= v.top + v.height + 0.5 && v.scroll <= v.inner;
-        }, 10000, 200);
+        const g = await inView(phone);
         await keep(phone, 'phone-1-opening');
         const scale = await phone.evaluate(() => visualViewport.scale * devicePixelRatio);
-        // Drawn to the window's scale: the colours at their places, corners
-        // included.
         const opening = await grab(phone, null, scale);
         const rows = [
             ['form', box(20, 20, 1, 1), RGB.form],
-            ['form, bottom right', box(CLIENT.width - 6, CLIENT.height - 6, 1, 1), RGB.form],
+            ['form, bottom right, below the notice', box(CLIENT.width - 5, CLIENT.height - 5, 1, 1), RGB.form],
             ['Label2 (title)', BOX.Label2, RGB.title],
             ['Text4', inside(BOX.Text4), RGB.grey],
             ['key 7', KEY[7], RGB.key],
@@ -523,28 +738,37 @@ await check('phone (390 x 844, touch): the whole window is in view and a tap on 
         const wrong = rows.filter(([, b, rgb]) => !near(colourAt(opening, g, b, 2, 2), rgb, 6))
             .map(([name, b, rgb]) => `${name}: ${hex(colourAt(opening, g, b, 2, 2))}, expected ${hex(rgb)}`);
         expect(wrong.length === 0, wrong.join('; '));
-        const tap = async (b) => phone.touchscreen.tap(g.client.x + b.x + b.width / 2, g.client.y + b.y + b.height / 2);
+        const tap = (b) => phone.touchscreen.tap(g.client.x + (b.x + b.width / 2) * g.scale,
+                                                 g.client.y + (b.y + b.height / 2) * g.scale);
         await tap(BOX.Command1);
-        const shot = await until('digits after a tap on Start', async () => {
-            const s = await grab(phone, null, scale);
-            return glyph(s, g, inside(BOX.Text1)) ? s : null;
+        const t = await until('digits after a tap on Start', async () => {
+            const e = await elements(phone, ['Text1', 'Text2', 'Label2']);
+            return e.Text1.text ? e : null;
         }, 5000, 50);
-        expect(!near(colourAt(shot, g, BOX.Label2, 4, 4), RGB.title), 'the title still shows after Start');
-        await tap(KEY[5]);
-        await until('the answer after a tap on a key', async () => {
-            const s = await grab(phone, null, scale);
-            return ink(s, g, inside(BOX.Text7), RGB.grey);
-        }, 5000, 50).catch(async () => {
-            await keep(phone, 'phone-failed-tap');
-            const now = await windowGeometry(phone);
-            throw new Error(`a tap on a key did not answer (no digit moved into Text7); window ${JSON.stringify(now.frame)} was ${JSON.stringify(g.frame)}`);
-        });
+        expect(!t.Label2.shown, 'the title still shows after Start');
+        // A tap on a key just after the tap on Start: a press of its own.
+        const answer = (Number(t.Text1.text) + Number(t.Text2.text)) % 10;
+        await tap(KEY[answer]);
+        await until('the answer after a tap on a key', async () => (await textOf(phone, 'Text7')) === String(answer), 5000, 50);
         await keep(phone, 'phone-2-running');
-        await until('the end of the run', async () => {
-            const s = await grab(phone, null, scale);
-            return near(colourAt(s, g, BOX.Label2, 4, 4), RGB.title);
-        }, RUN_MS + 10000, 500);
+        await until('the end of the run', async () => (await elements(phone, ['Label3'])).Label3.shown, RUN_MS + 10000, 500);
+        expect(await textOf(phone, 'Text11') === '正解回数 1回', `after a run: ${await textOf(phone, 'Text11')}`);
         await keep(phone, 'phone-3-after-a-run');
+    } finally {
+        await context.close();
+    }
+});
+
+await check('phone turned (844 x 390, touch): the whole window is in view and a tap on Start is a click', async () => {
+    const context = await browser.createBrowserContext();
+    const phone = await phonePage(context, 844, 390);
+    try {
+        await openPage(phone);
+        const g = await inView(phone);
+        await keep(phone, 'phone-4-landscape');
+        await phone.touchscreen.tap(g.client.x + (BOX.Command1.x + BOX.Command1.width / 2) * g.scale,
+                                    g.client.y + (BOX.Command1.y + BOX.Command1.height / 2) * g.scale);
+        await until('digits after a tap on Start', async () => (await textOf(phone, 'Text1')) !== '', 5000, 50);
     } finally {
         await context.close();
     }
