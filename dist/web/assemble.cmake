@@ -60,7 +60,8 @@ The source of these Debian packages: apt-get source emscripten fonts-ipafont-got
 ")
 
 # The service worker names this version by the digest of every other file,
-# so that any change makes a new version.
+# so that any change makes a new version, and stores every file the page
+# needs to work offline: all but the licence texts, which are read online.
 file(GLOB_RECURSE files RELATIVE ${site} ${site}/*)
 list(SORT files)
 set(digests "")
@@ -68,7 +69,9 @@ set(listed "'./'")
 foreach(f IN LISTS files)
     file(SHA256 ${site}/${f} d)
     string(APPEND digests "${d} ${f}\n")
-    string(APPEND listed ", '${f}'")
+    if(NOT f MATCHES "^licenses/|LICENSE")
+        string(APPEND listed ", '${f}'")
+    endif()
 endforeach()
 string(SHA256 all "${digests}")
 string(SUBSTRING ${all} 0 16 WEB_VERSION)
