@@ -1,37 +1,43 @@
 # Fills the page's folder anew and packs it (see CMakeLists.txt here).
+#
+# The folder holds the page itself (index.html, with the loader start.js in
+# it), the service worker (sw.js) and the manifest, under names that never
+# change, and everything else in r/RELEASE/, RELEASE being a digest of those
+# files: a release's files never share a name with another release's, so
+# that no cache anywhere can hand a page another release's file.
 file(REMOVE_RECURSE ${site})
-file(MAKE_DIRECTORY ${site}/licenses)
+set(staging ${site}/r/.staging)
+file(MAKE_DIRECTORY ${staging}/licenses)
 
-foreach(f IN LISTS page_files)
-    file(COPY ${page}/${f} DESTINATION ${site})
-endforeach()
-file(COPY ${program}/romachika.wasm DESTINATION ${site})
-execute_process(COMMAND ${terser} ${program}/romachika.js --compress --mangle -o ${site}/romachika.js
+file(COPY ${program}/romachika.wasm DESTINATION ${staging})
+execute_process(COMMAND ${terser} ${program}/romachika.js --compress --mangle -o ${staging}/romachika.js
     COMMAND_ERROR_IS_FATAL ANY)
-file(COPY_FILE ${face} ${site}/romachika-gothic.woff2)
-file(COPY_FILE ${icon_svg} ${site}/icon.svg)
-file(COPY_FILE ${icon_256} ${site}/icon-256.png)
-file(COPY_FILE ${icon_128} ${site}/icon-128.png)
+file(COPY_FILE ${face} ${staging}/romachika-gothic.woff2)
+file(COPY_FILE ${icon_svg} ${staging}/icon.svg)
+foreach(icon icon-192.png icon-512.png icon-maskable-512.png apple-touch-icon.png)
+    file(COPY_FILE ${page}/icons/${icon} ${staging}/${icon})
+endforeach()
+configure_file(${page}/about.html.in ${staging}/about.html @ONLY)
 
 file(READ ${face_copyright} licence)
-file(WRITE ${site}/romachika-gothic-LICENSE.txt
+file(WRITE ${staging}/romachika-gothic-LICENSE.txt
 "romachika-gothic.woff2 (Romachika Gothic) is derived from IPA P Gothic
 (ipagp.ttf), as Debian's package fonts-ipafont-gothic ships it: cut down to
-the characters this program and its page show, renamed, and stored as WOFF2.
-It is distributed under the IPA Font License Agreement v1.0, whose full text
-follows in Debian's copyright file of that package. about.html tells how to
-use the original face in its place.
+the characters this program shows, renamed, its line metrics made the ones
+its Windows metrics give, and stored as WOFF2. It is distributed under the
+IPA Font License Agreement v1.0, whose full text follows in Debian's
+copyright file of that package.
 
 romachika-gothic.woff2（Romachika Gothic）は、Debian の fonts-ipafont-gothic
-パッケージの IPA Pゴシック（ipagp.ttf）から、このプログラムとページが表示する
-文字だけを取り出して名前を変え、WOFF2 形式にした派生フォントです。IPAフォント
-ライセンスv1.0 に従って配布します。ライセンスの全文は、以下のパッケージの著作権
-ファイルにあります。元のフォントに置き換える方法は about.html にあります。
+パッケージの IPA Pゴシック（ipagp.ttf）から、このプログラムが表示する文字だけ
+を取り出して名前を変え、行の高さの値を Windows 用の値にそろえ、WOFF2 形式に
+した派生フォントです。IPAフォントライセンスv1.0 に従って配布します。ライセンス
+の全文は、以下のパッケージの著作権ファイルにあります。
 
 ----------------------------------------------------------------------------
 ${licence}")
-file(COPY_FILE ${copyright} ${site}/licenses/romachika-copyright.txt)
-file(COPY_FILE ${emscripten_copyright} ${site}/licenses/emscripten-copyright.txt)
+file(COPY_FILE ${copyright} ${staging}/licenses/romachika-copyright.txt)
+file(COPY_FILE ${emscripten_copyright} ${staging}/licenses/emscripten-copyright.txt)
 
 # The exact Debian packages the program and the face come from.
 function(package_version name out)
@@ -43,7 +49,7 @@ function(package_version name out)
 endfunction()
 package_version(emscripten emscripten_package)
 package_version(fonts-ipafont-gothic face_package)
-file(WRITE ${site}/licenses/SOURCES.txt
+file(WRITE ${staging}/licenses/SOURCES.txt
 "romachika.wasm and romachika.js are built from this program's own source
 (licenses/romachika-copyright.txt) with Debian's emscripten ${emscripten_package}
 (clang ${emscripten_version}). Linked into them are parts of emscripten's C and C++
@@ -59,23 +65,42 @@ The source of these Debian packages: apt-get source emscripten fonts-ipafont-got
 (Debian 13, trixie).
 ")
 
-# The service worker names this version by the digest of every other file,
-# so that any change makes a new version, and stores every file the page
-# needs to work offline: all but the licence texts, which are read online.
-file(GLOB_RECURSE files RELATIVE ${site} ${site}/*)
+# The release: a digest of its files and the version.
+file(GLOB_RECURSE files RELATIVE ${staging} ${staging}/*)
 list(SORT files)
-set(digests "")
-set(listed "'./'")
+set(digests "${WEB_VERSION}\n")
 foreach(f IN LISTS files)
-    file(SHA256 ${site}/${f} d)
+    file(SHA256 ${staging}/${f} d)
     string(APPEND digests "${d} ${f}\n")
-    if(NOT f MATCHES "^licenses/|LICENSE")
-        string(APPEND listed ", '${f}'")
-    endif()
 endforeach()
 string(SHA256 all "${digests}")
-string(SUBSTRING ${all} 0 16 WEB_VERSION)
-set(WEB_FILES "${listed}")
+string(SUBSTRING ${all} 0 16 RELEASE)
+set(RELEASE_PATH r/${RELEASE}/)
+file(RENAME ${staging} ${site}/${RELEASE_PATH})
+
+file(READ ${page}/index.html.in index)
+file(READ ${page}/start.js loader)
+string(REPLACE "@LOADER@" "${loader}" index "${index}")
+file(WRITE ${site}/index.in "${index}")
+configure_file(${site}/index.in ${site}/index.html @ONLY)
+file(REMOVE ${site}/index.in)
+configure_file(${page}/manifest.webmanifest.in ${site}/manifest.webmanifest @ONLY)
+
+# What the service worker keeps: every file the page needs offline, that is
+# all but the licence texts, which are read online, and the PNG icons, which
+# a browser reads when the page is installed.
+set(kept index.html manifest.webmanifest)
+foreach(f IN LISTS files)
+    if(NOT f MATCHES "^licenses/|LICENSE|\\.png$")
+        list(APPEND kept ${RELEASE_PATH}${f})
+    endif()
+endforeach()
+set(WEB_FILES "")
+foreach(f IN LISTS kept)
+    file(SIZE ${site}/${f} size)
+    file(SHA256 ${site}/${f} d)
+    string(APPEND WEB_FILES "    ['${f}', ${size}, '${d}'],\n")
+endforeach()
 configure_file(${page}/sw.js.in ${site}/sw.js @ONLY)
 
 get_filename_component(site_name ${site} NAME)

@@ -1,6 +1,7 @@
-// Starts the program in the page: checks that it can run here, fetches its
-// three files side by side (saying in Japanese which one could not be had,
-// and why), and hands the program the face and its screen. The program
+// Starts the program in the page (index.html holds this script): checks
+// that it can run here, fetches its three files side by side from the
+// release folder the page names (saying in Japanese which one could not be
+// had, and why), and hands the program the face and its screen. The program
 // shows its window once the face is there. When the program ends, the page
 // says so and offers to start it again.
 'use strict';
@@ -8,8 +9,13 @@
 (() => {
     const screenElement = document.getElementById('screen');
     const message = document.getElementById('message');
+    const release = `r/${document.documentElement.dataset.release}/`;
     const FACE = 'romachika-gothic.woff2';
     const FAMILY = 'Romachika Gothic';
+    // A file whose server has not begun to answer by then is taken for one
+    // that cannot be had (a network that connects but never answers), so
+    // that the page says so instead of waiting for the browser's own limit.
+    const ANSWER_MS = 6000;
 
     // Shows `lines` (one paragraph each) in the message box, with a button
     // that starts the program again when `again` is set.
@@ -54,20 +60,29 @@
         return;
     }
 
-    // Offline use and installation, once the page has loaded; it works
-    // without them.
+    // Offline use and installation: the service worker keeps one whole
+    // release and starts the page from it; the page works without it. Each
+    // visit asks for a newer release beside the program, which the worker
+    // installs whole in the background for the next visit.
     if ('serviceWorker' in navigator) {
-        addEventListener('load', () => navigator.serviceWorker.register('sw.js').catch(() => {}));
+        addEventListener('load', () => {
+            navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' })
+                .then((registration) => registration.update()).catch(() => {});
+        });
     }
 
     // The page's head asked for these files already (preload); the same
     // requests take those answers.
     async function fetchFile(file) {
+        const abandon = new AbortController();
+        const timer = setTimeout(() => abandon.abort(), ANSWER_MS);
         let response;
         try {
-            response = await fetch(file, { credentials: 'same-origin' });
+            response = await fetch(release + file, { credentials: 'same-origin', signal: abandon.signal });
         } catch {
             throw new Missing(file, 0);
+        } finally {
+            clearTimeout(timer);
         }
         if (!response.ok)
             throw new Missing(file, response.status);

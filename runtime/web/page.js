@@ -73,7 +73,8 @@ addToLibrary({
         bar.className = 'title-bar';
         const icon = document.createElement('img');
         icon.className = 'icon';
-        icon.src = 'icon.svg';
+        // The program's icon is the page's.
+        icon.src = document.querySelector('link[rel~="icon"]')?.href ?? '';
         icon.alt = '';
         icon.width = icon.height = 16;
         const text = document.createElement('span');

@@ -15,6 +15,11 @@ import { decodePng, hex, inkBox, near, nearestDigit, pixel, shape } from './pixe
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = path.resolve(process.argv[2] || '');
+// The folder of the page's release: r/RELEASE/.
+const releasePath = (folder) => {
+    const release = fs.readFileSync(path.join(folder, 'index.html'), 'utf8').match(/data-release="([0-9a-f]+)"/);
+    return release ? `r/${release[1]}/` : null;
+};
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 if (!fs.existsSync(path.join(site, 'index.html'))) {
     console.error(`test-web: no page in ${site} (make web builds it)`);
@@ -246,7 +251,7 @@ async function click(page, g, b, quick = false) {
 // the strip's pair (48 pt = 64 px), to read the digits on the screen.
 async function digitTemplates(context) {
     const page = await context.newPage();
-    await page.goto(origin + 'about.html');
+    await page.goto(origin + releasePath(site) + 'about.html');
     await page.setViewport({ width: 200, height: 120 });
     const shots = {};
     for (let d = 0; d <= 9; ++d) {
@@ -629,7 +634,7 @@ await check('keyboard only: Tab goes through the window in its order and on to t
         }
         expectSame(visited, [...TAB_ORDER, 'a'], 'what Tab visits from the opening');
         expect(visible, 'an element reached with Tab shows no focus outline');
-        expect(await page.evaluate(() => document.activeElement.getAttribute('href')) === 'about.html',
+        expect(await page.evaluate(() => document.activeElement.getAttribute('href')) === `${releasePath(site)}about.html`,
                "the last stop is not the link to the page's about page");
         // Back to Start: Shift+Tab is not needed, the order starts again.
         await page.evaluate(() => document.querySelector('#screen [data-name="Text3"]').focus());
@@ -656,13 +661,13 @@ await check('keyboard only: Tab goes through the window in its order and on to t
 
 await check('where it cannot run, the page says why in Japanese', async () => {
     const cases = [
-        ['the program missing on the server', { missing: 'romachika.wasm' }, origin,
+        ['the program missing on the server', { missing: releasePath(site) + 'romachika.wasm' }, origin,
          ['ファイル「romachika.wasm」を読み込めませんでした（サーバーの応答: 404）。',
           'このページのフォルダーの中身を、すべて同じ場所に置いてください。']],
-        ['the face missing on the server', { missing: 'romachika-gothic.woff2' }, origin,
+        ['the face missing on the server', { missing: releasePath(site) + 'romachika-gothic.woff2' }, origin,
          ['ファイル「romachika-gothic.woff2」を読み込めませんでした（サーバーの応答: 404）。',
           'このページのフォルダーの中身を、すべて同じ場所に置いてください。']],
-        ['no answer for the program (the network gone)', { broken: 'romachika.js' }, origin,
+        ['no answer for the program (the network gone)', { broken: releasePath(site) + 'romachika.js' }, origin,
          ['ファイル「romachika.js」を読み込めませんでした。',
           'ネットワークにつながっているか、サーバーが動いているかを確かめてから、読み込み直してください。']],
         ['opened from a file', {}, 'file://' + path.join(site, 'index.html'),
