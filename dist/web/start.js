@@ -122,6 +122,7 @@
                 shown() {
                     message.hidden = true;
                     document.body.dataset.state = 'running';
+                    performance.mark('window-shown');
                 },
                 ended() {
                     screenElement.hidden = true;

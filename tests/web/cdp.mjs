@@ -419,22 +419,28 @@ class Page {
         const conditions = { offline, latency: 0, downloadThroughput: -1, uploadThroughput: -1 };
         await this.send('Network.emulateNetworkConditions', conditions);
         for (const sessionId of this.#workerSessions) {
-            await this.#connection.send('Network.emulateNetworkConditions', conditions, sessionId).catch(() => {});
-            await this.#connection.send('Target.detachFromTarget', { sessionId }).catch(() => {});
+            await this.#connection.send('Network.emulateNetworkConditions', conditions, sessionId, 5000).catch(() => {});
+            await this.#connection.send('Target.detachFromTarget', { sessionId }, undefined, 5000).catch(() => {});
         }
         this.#workerSessions = [];
         if (!offline)
             return;
         const { targetInfo: own } = await this.#connection.send('Target.getTargetInfo', { targetId: this.#targetId });
         const { targetInfos } = await this.#connection.send('Target.getTargets');
+        // A worker on its way out (one whose install failed) may no longer
+        // answer: it is left to go.
         for (const worker of targetInfos) {
             if (worker.type !== 'service_worker' || worker.browserContextId !== own.browserContextId)
                 continue;
-            const { sessionId } = await this.#connection.send('Target.attachToTarget',
-                                                              { targetId: worker.targetId, flatten: true });
-            this.#workerSessions.push(sessionId);
-            await this.#connection.send('Network.enable', {}, sessionId);
-            await this.#connection.send('Network.emulateNetworkConditions', conditions, sessionId);
+            try {
+                const { sessionId } = await this.#connection.send('Target.attachToTarget',
+                                                                  { targetId: worker.targetId, flatten: true }, undefined, 5000);
+                this.#workerSessions.push(sessionId);
+                await this.#connection.send('Network.enable', {}, sessionId, 5000);
+                await this.#connection.send('Network.emulateNetworkConditions', conditions, sessionId, 5000);
+            } catch {
+                // Gone.
+            }
         }
     }
 

@@ -1,7 +1,9 @@
 // The page in headless Chromium, driven from outside with real input events
 // (the Chrome DevTools Protocol, through cdp.mjs), read from screenshots,
 // from the page's own elements and from the browser's accessibility tree.
-//   node run.mjs SITE        (SITE: the page's folder)
+//   node run.mjs SITE [SITE_B]
+// SITE: the page's folder; SITE_B: the same page built with another version
+// string, a second release for the checks of updates (releases.mjs).
 // Prints one line per check and "N passed, N failed"; exits non-zero when a
 // check failed.
 import fs from 'node:fs';
@@ -10,16 +12,14 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { launch } from './cdp.mjs';
+import { check, expect, expectSame, releasePath, sleep, state, summary, until } from './checks.mjs';
+import { releaseChecks } from './releases.mjs';
 import { serve } from './server.mjs';
 import { decodePng, hex, inkBox, near, nearestDigit, pixel, shape } from './pixels.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = path.resolve(process.argv[2] || '');
-// The folder of the page's release: r/RELEASE/.
-const releasePath = (folder) => {
-    const release = fs.readFileSync(path.join(folder, 'index.html'), 'utf8').match(/data-release="([0-9a-f]+)"/);
-    return release ? `r/${release[1]}/` : null;
-};
+const siteB = process.argv[3] ? path.resolve(process.argv[3]) : null;
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 if (!fs.existsSync(path.join(site, 'index.html'))) {
     console.error(`test-web: no page in ${site} (make web builds it)`);
@@ -96,45 +96,6 @@ const browser = await launch({
            '--disable-component-update', '--disable-sync', '--window-size=1280,800'],
 });
 
-// ---- Checks
-let passed = 0, failed = 0;
-// WEB_CHECKS=REGEX runs only the checks whose names match (the others count
-// as neither passed nor failed).
-const only = process.env.WEB_CHECKS ? new RegExp(process.env.WEB_CHECKS) : null;
-async function check(name, body) {
-    if (only && !only.test(name))
-        return;
-    const started = Date.now();
-    try {
-        await body();
-        ++passed;
-        console.log(`PASS ${name} (${Date.now() - started} ms)`);
-    } catch (error) {
-        ++failed;
-        console.log(`FAIL ${name}: ${error && error.stack || error}`);
-    }
-}
-function expect(condition, message) {
-    if (!condition)
-        throw new Error(message);
-}
-function expectSame(got, wanted, what) {
-    expect(JSON.stringify(got) === JSON.stringify(wanted),
-           `${what}:\n    got      ${JSON.stringify(got)}\n    expected ${JSON.stringify(wanted)}`);
-}
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-async function until(what, probe, timeout = 30000, interval = 50) {
-    const end = Date.now() + timeout;
-    for (;;) {
-        const value = await probe();
-        if (value)
-            return value;
-        if (Date.now() > end)
-            throw new Error(`timed out waiting for ${what}`);
-        await sleep(interval);
-    }
-}
-
 // Where the window is: its frame and its client area, in CSS pixels of the
 // page, its scale, and the caption it shows.
 async function windowGeometry(page) {
@@ -155,8 +116,6 @@ async function windowGeometry(page) {
         };
     });
 }
-
-const state = (page) => page.evaluate(() => document.body?.dataset.state);
 
 async function openPage(page, url = origin) {
     await page.goto(url);
@@ -779,8 +738,9 @@ await check('phone turned (844 x 390, touch): the whole window is in view and a 
     }
 });
 
+await releaseChecks(browser, site, siteB);
+
 await browser.close();
 server.close();
 fs.rmSync(userDataDir, { recursive: true, force: true });
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+process.exit(summary());

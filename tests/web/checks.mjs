@@ -1,0 +1,66 @@
+// What the page's checks share: running named checks and counting them, the
+// expectations, waiting for a condition, and reading the page's state.
+import fs from 'node:fs';
+import path from 'node:path';
+
+let passed = 0, failed = 0;
+// WEB_CHECKS=REGEX runs only the checks whose names match (the others count
+// as neither passed nor failed).
+const only = process.env.WEB_CHECKS ? new RegExp(process.env.WEB_CHECKS) : null;
+
+export async function check(name, body) {
+    if (only && !only.test(name))
+        return;
+    const started = Date.now();
+    try {
+        await body();
+        ++passed;
+        console.log(`PASS ${name} (${Date.now() - started} ms)`);
+    } catch (error) {
+        ++failed;
+        console.log(`FAIL ${name}: ${error && error.stack || error}`);
+    }
+}
+
+// Prints "N passed, N failed" and gives the exit status.
+export function summary() {
+    console.log(`${passed} passed, ${failed} failed`);
+    return failed ? 1 : 0;
+}
+
+export function expect(condition, message) {
+    if (!condition)
+        throw new Error(message);
+}
+
+export function expectSame(got, wanted, what) {
+    expect(JSON.stringify(got) === JSON.stringify(wanted),
+           `${what}:\n    got      ${JSON.stringify(got)}\n    expected ${JSON.stringify(wanted)}`);
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export async function until(what, probe, timeout = 30000, interval = 50) {
+    const end = Date.now() + timeout;
+    for (;;) {
+        const value = await probe();
+        if (value)
+            return value;
+        if (Date.now() > end)
+            throw new Error(`timed out waiting for ${what}`);
+        await sleep(interval);
+    }
+}
+
+// The folder of a built page's release, as its index.html names it:
+// "r/RELEASE/".
+export function releasePath(site) {
+    const release = fs.readFileSync(path.join(site, 'index.html'), 'utf8').match(/data-release="([0-9a-f]+)"/);
+    if (!release)
+        throw new Error(`${site}/index.html names no release`);
+    return `r/${release[1]}/`;
+}
+
+// What the page is doing: 'running' (its window shows), 'message' (it says
+// why it cannot run), 'ended', or undefined while it loads.
+export const state = (page) => page.evaluate(() => document.body?.dataset.state);
