@@ -36,8 +36,10 @@ test-sanitize: deps
 	@cmake --build $(SANITIZE) -j $(JOBS) -- --no-print-directory
 	@cd $(SANITIZE) && UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
-# Prints every benchmark figure (about five minutes), the page's size and
-# load time among them.
+# Prints every benchmark figure (about seven minutes): the desktop's, then
+# the page's (scripts/bench-web: its weight, load times, Lighthouse scores and
+# the advance's timing in Chromium, Firefox ESR and WebKitGTK; its first run
+# installs the packages and the pinned npm tools it needs).
 bench: build web
 	@scripts/bench $(BUILD)
 	@echo
