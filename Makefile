@@ -44,7 +44,7 @@ bench: build web
 	@scripts/bench $(BUILD)
 	@echo
 	@echo "== the web page (headless Chromium)"
-	@scripts/test-web --bench $(WEB)/romachika-1.00-web
+	@scripts/bench-web $(WEB)/romachika-1.00-web
 
 package: build
 	@cd $(BUILD) && cpack
