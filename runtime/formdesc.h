@@ -66,6 +66,11 @@ struct FormDesc {
     // Elements whose texts a screen reader hears when a handler shows them
     // (where the platform's window does not announce them by itself).
     std::span<const int> announced = {};
+    // Labels that show the program's name in colours of its own: its
+    // logotype, which contrast rules for text leave alone. Where text is
+    // checked for contrast (a page), they are a picture of the name, named
+    // by it.
+    std::span<const int> logotypes = {};
 };
 
 constexpr int kTwipsPerPixel = 15;

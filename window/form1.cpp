@@ -84,6 +84,8 @@ static_assert(std::size(kElements) == ElementCount);
 
 // The results and the rating, which the end of a run shows, top to bottom.
 constexpr int kAnnounced[] = {Text9, Text11, Text10, Label3};
+// The title: the program's name, green on light orange.
+constexpr int kLogotypes[] = {Label2};
 
 constexpr FormDesc kForm1{
     .name = "Form1",
@@ -100,6 +102,7 @@ constexpr FormDesc kForm1{
     .pointerHotY = 37,
     .elements = kElements,
     .announced = kAnnounced,
+    .logotypes = kLogotypes,
 };
 
 } // namespace

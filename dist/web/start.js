@@ -61,14 +61,15 @@
     }
 
     // Offline use and installation: the service worker keeps one whole
-    // release and starts the page from it; the page works without it. Each
-    // visit asks for a newer release beside the program, which the worker
-    // installs whole in the background for the next visit.
-    if ('serviceWorker' in navigator) {
-        addEventListener('load', () => {
+    // release and starts the page from it; the page works without it. Once
+    // the window shows (so that it never competes with the window's files),
+    // each visit asks for a newer release, which the worker installs whole
+    // in the background for the next visit.
+    function keepForOffline() {
+        if ('serviceWorker' in navigator) {
             navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' })
                 .then((registration) => registration.update()).catch(() => {});
-        });
+        }
     }
 
     // The page's head asked for these files already (preload); the same
@@ -123,6 +124,7 @@
                     message.hidden = true;
                     document.body.dataset.state = 'running';
                     performance.mark('window-shown');
+                    keepForOffline();
                 },
                 ended() {
                     screenElement.hidden = true;

@@ -37,6 +37,8 @@ addToLibrary({
             const screen = Module['screen'];
             if (!Page.frame || Page.frame.hidden)
                 return;
+            for (const e of Page.client.querySelectorAll('.logotype'))
+                Page.drawLogotype(e);
             _romachika_place(Page.frame.offsetWidth, Page.frame.offsetHeight, screen.clientWidth, screen.clientHeight);
         },
         // The hand over the window's own surface: a picture for each pixel
@@ -54,10 +56,38 @@ addToLibrary({
             }
             return `url("${p[0].url}") ${spot}, default`;
         },
+        // A logotype: its caption drawn as a picture, one line at the top of
+        // its box as a label lays it out, sharp at the screen's pixel ratio.
+        drawLogotype(e) {
+            const canvas = e.firstChild;
+            const style = getComputedStyle(e);
+            const ratio = devicePixelRatio || 1;
+            const width = e.clientWidth, height = e.clientHeight;
+            canvas.width = Math.round(width * ratio);
+            canvas.height = Math.round(height * ratio);
+            const c = canvas.getContext('2d');
+            c.scale(ratio, ratio);
+            c.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+            c.fillStyle = style.color;
+            const text = e.getAttribute('aria-label');
+            const m = c.measureText(text);
+            const ascent = m.fontBoundingBoxAscent, descent = m.fontBoundingBoxDescent;
+            const x = style.textAlign === 'center' ? (width - m.width) / 2 : 0;
+            c.fillText(text, x, (parseFloat(style.lineHeight) - ascent - descent) / 2 + ascent);
+        },
+        // A frame's time at 60 Hz, and how long after its time a timer
+        // waits for a frame before it fires without one.
+        frameMs: 17,
+        backstopMs: 50,
+        disarm(t) {
+            clearTimeout(t.handle);
+            cancelAnimationFrame(t.frame);
+            t.handle = t.frame = 0;
+        },
         stopTimers() {
             for (const t of Page.timers) {
                 if (t)
-                    clearTimeout(t.handle);
+                    Page.disarm(t);
             }
         },
     },
@@ -123,9 +153,9 @@ addToLibrary({
     romachika_page_element__deps: ['$Page'],
     romachika_page_element: (element, index, kind, left, top, width, height, name, text, pixels, bold, back, fore,
                              centred, visible, accessibleName) => {
-        const tags = ['div', 'input', 'button', 'button'];
+        const tags = ['div', 'input', 'button', 'button', 'div'];
         const e = document.createElement(tags[kind]);
-        e.className = ['label', 'textbox', 'button', 'key'][kind];
+        e.className = ['label', 'textbox', 'button', 'key', 'label logotype'][kind];
         const base = UTF8ToString(name);
         e.dataset.name = index < 0 ? base : `${base}(${index})`;
         const s = e.style;
@@ -134,7 +164,7 @@ addToLibrary({
         s.width = `${width}px`;
         s.height = `${height}px`;
         s.fontSize = `${pixels}px`;
-        if (kind === 0 || kind === 3)
+        if (kind === 0 || kind === 3 || kind === 4)
             s.lineHeight = `${Page.lineHeight(pixels)}px`;
         if (bold)
             s.fontWeight = 'bold';
@@ -153,10 +183,16 @@ addToLibrary({
             e.autocomplete = 'off';
             e.setAttribute('autocapitalize', 'off');
             e.setAttribute('autocorrect', 'off');
+        } else if (kind === 4) {
+            // The program's name in its own colours, which need not meet
+            // the contrast text must: a picture of the name, named by it.
+            e.setAttribute('role', 'img');
+            e.setAttribute('aria-label', caption);
+            e.append(document.createElement('canvas'));
         } else {
             e.textContent = caption;
         }
-        if (kind >= 2) {
+        if (kind === 2 || kind === 3) {
             e.type = 'button';
             if (spoken && spoken !== caption)
                 e.setAttribute('aria-label', spoken);
@@ -191,16 +227,21 @@ addToLibrary({
     romachika_page_set_text: (element, index, text) => {
         const e = Page.at(element, index);
         const value = UTF8ToString(text);
-        if (e.localName === 'input')
+        if (e.localName === 'input') {
             e.value = value;
-        else
+        } else if (e.classList.contains('logotype')) {
+            e.setAttribute('aria-label', value);
+            Page.drawLogotype(e);
+        } else {
             e.textContent = value;
+        }
     },
 
     romachika_page_text__deps: ['$Page', '$stringToNewUTF8'],
     romachika_page_text: (element, index) => {
         const e = Page.at(element, index);
-        return stringToNewUTF8(e.localName === 'input' ? e.value : e.textContent);
+        return stringToNewUTF8(e.localName === 'input' ? e.value
+                               : e.classList.contains('logotype') ? e.getAttribute('aria-label') : e.textContent);
     },
 
     romachika_page_set_colours__deps: ['$Page'],
@@ -215,33 +256,47 @@ addToLibrary({
         Page.at(element, index).hidden = !visible;
     },
 
-    // A one-shot delay that never fires early: where the browser's timer
-    // comes before the time (it may, by up to a millisecond), it waits for
-    // what remains.
+    // A one-shot delay that never fires early, and whose change is drawn as
+    // soon as it may be: from a frame before the time on, each animation
+    // frame looks whether the time has come, and the first that finds it
+    // has makes the change, which that very frame then draws. The browser's
+    // timer, a few frames after the time, stands in where no frame comes (a
+    // hidden page draws none); it, too, waits for what remains if it comes
+    // early.
     romachika_page_arm__deps: ['$Page'],
     romachika_page_arm: (element, ms) => {
-        const t = Page.timers[element] ||= { handle: 0 };
-        clearTimeout(t.handle);
+        const t = Page.timers[element] ||= { handle: 0, frame: 0 };
+        Page.disarm(t);
         const due = performance.now() + ms;
-        const tick = () => {
-            const left = due - performance.now();
-            if (left > 0) {
-                t.handle = setTimeout(tick, Math.ceil(left));
-                return;
-            }
-            t.handle = 0;
+        const fire = () => {
+            Page.disarm(t);
             _romachika_timer(element);
         };
-        t.handle = setTimeout(tick, ms);
+        const inFrame = () => {
+            t.frame = 0;
+            if (performance.now() >= due)
+                fire();
+            else
+                t.frame = requestAnimationFrame(inFrame);
+        };
+        const backstop = () => {
+            const left = due - performance.now();
+            if (left > 0)
+                t.handle = setTimeout(backstop, Math.ceil(left));
+            else
+                fire();
+        };
+        t.handle = setTimeout(() => {
+            t.frame = requestAnimationFrame(inFrame);
+            t.handle = setTimeout(backstop, Math.max(0, due - performance.now()) + Page.backstopMs);
+        }, Math.max(0, ms - Page.frameMs));
     },
 
     romachika_page_disarm__deps: ['$Page'],
     romachika_page_disarm: (element) => {
         const t = Page.timers[element];
-        if (t) {
-            clearTimeout(t.handle);
-            t.handle = 0;
-        }
+        if (t)
+            Page.disarm(t);
     },
 
     romachika_page_announce__deps: ['$Page'],

@@ -33,7 +33,7 @@ void romachika_page_end();
 namespace {
 
 // What the page makes of an element.
-enum PageKind { PageLabel, PageTextBox, PageButton, PageKey };
+enum PageKind { PageLabel, PageTextBox, PageButton, PageKey, PageLogotype };
 
 // The one form in the page, which the page's events reach.
 WebForm *pageForm = nullptr;
@@ -91,7 +91,11 @@ WebForm::WebForm(const FormDesc &desc)
                                    row.font.bold, back, fore, row.align == Align::Center, row.visible, name);
         };
         if (row.members.empty()) {
-            const PageKind kind = row.kind == Kind::TextBox ? PageTextBox : row.kind == Kind::Button ? PageButton : PageLabel;
+            const bool logotype = std::ranges::find(desc.logotypes, e) != desc.logotypes.end();
+            const PageKind kind = row.kind == Kind::TextBox ? PageTextBox
+                : row.kind == Kind::Button                  ? PageButton
+                : logotype                                  ? PageLogotype
+                                                            : PageLabel;
             make(-1, kind, row.text, row.left, row.top, row.width, row.accessibleName);
             visible_[e] = {row.visible};
         } else {

@@ -2,14 +2,14 @@
 // presses on the keypad with the driver's real pointer events, and the
 // page's state read in each animation frame.
 //
-// "On screen" is judged per frame: a requestAnimationFrame callback runs at
-// the start of each frame's rendering, before the frame's style, layout and
-// paint, and no task runs between it and that paint; so the first callback
-// that reads a state from the elements is the start of the first frame that
-// draws it. Its time is performance.now() at the start of that callback.
-// The press is the click event (the release of the button, when the program
-// takes the key), at its event.timeStamp: the time the browser gives the
-// input, before the page handles it.
+// "On screen" is judged per frame: a frame runs every animation frame
+// callback (the page may make a change in one), then style and layout, then
+// delivers resize observations, then paints, with no task in between; so a
+// resize observation, which the recorder makes come in every frame, reads
+// what that frame draws. Its time is performance.now() at the start of that
+// observation. The press is the click event (the release of the button,
+// when the program takes the key), at its event.timeStamp: the time the
+// browser gives the input, before the page handles it.
 //
 // Shared by the drivers: each gives { evaluate(fn, ...args), move(x, y),
 // press() }: press() is the button down and up again where the pointer is.
@@ -40,13 +40,13 @@ export function installRecorder() {
         r.presses.push(pending);
     }, true);
     // The time the advance is made: the page's timers run through
-    // setTimeout, and the first one after the answer that leaves the answer
-    // box empty is the advance's.
-    const ownSetTimeout = window.setTimeout;
-    window.setTimeout = function (callback, ...rest) {
+    // setTimeout and requestAnimationFrame, and the first callback after the
+    // answer that leaves the answer box empty is the advance's.
+    const ownFrame = window.requestAnimationFrame.bind(window);
+    const watch = (own) => function (callback, ...rest) {
         if (typeof callback !== 'function')
-            return ownSetTimeout.call(this, callback, ...rest);
-        return ownSetTimeout.call(this, function (...args) {
+            return own.call(this, callback, ...rest);
+        return own.call(this, function (...args) {
             const result = callback.apply(this, args);
             const p = pending;
             if (p && p.made === undefined && p.answer !== null && answer.value === '')
@@ -54,7 +54,9 @@ export function installRecorder() {
             return result;
         }, ...rest);
     };
-    const frame = (stamp) => {
+    window.setTimeout = watch(window.setTimeout);
+    window.requestAnimationFrame = watch(window.requestAnimationFrame);
+    const read = () => {
         const now = performance.now();
         ++r.frames;
         if (lastFrame !== null && r.interval.length < 2000)
@@ -63,16 +65,28 @@ export function installRecorder() {
         const p = pending;
         if (p && p.answer === null) {
             if (answer.value !== '')
-                p.answer = { now, stamp, shown: answer.value };
+                p.answer = { now, shown: answer.value };
             else if (now > p.handled)
                 ++p.framesBetween;
         } else if (p && p.advance === null && answer.value === '') {
-            p.advance = { now, stamp, first: first.value, second: second.value };
+            p.advance = { now, first: first.value, second: second.value };
             pending = null;
         }
-        requestAnimationFrame(frame);
     };
-    requestAnimationFrame(frame);
+    // A probe resized in every frame, so that every frame delivers it a
+    // resize observation.
+    const probe = document.createElement('div');
+    probe.style.cssText = 'position: fixed; left: 0; top: 0; width: 1px; height: 1px; visibility: hidden;'
+        + ' pointer-events: none';
+    document.body.append(probe);
+    new ResizeObserver(read).observe(probe);
+    let wide = false;
+    const frame = () => {
+        wide = !wide;
+        probe.style.width = wide ? '2px' : '1px';
+        ownFrame(frame);
+    };
+    ownFrame(frame);
     return true;
 }
 

@@ -188,7 +188,7 @@ async function loads(profile) {
     const r = runs[0];
     const count = (requests) => `${requests.length} requests, ${kB(sent(requests))} kB of bodies`;
     console.log(`  the server sent, in the first run: before the window was painted ${count(r.toPaint)} (the service`
-                + ` worker, registered at the load event, fetches beside the page from then on); in the whole first`
+                + ` worker, registered once the window shows, fetches beside the page from then on); in the whole first`
                 + ` visit, the service worker's install included, ${count(r.firstVisit)} (the last answer`
                 + ` ${seconds(r.installed)} s after navigation); for the repeat visit ${count(r.repeatVisit)}`
                 + ` (${r.repeatVisit.filter((q) => q.status === 304).length} answered 304)`);
@@ -197,19 +197,21 @@ async function loads(profile) {
 
 // ---- Weight
 
+// The files the service worker keeps, as its list names them (each with its
+// size and digest).
 function stored() {
     const text = fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
-    const list = text.match(/const FILES = \[([^\]]*)\]/);
+    const list = text.match(/const FILES = \[([^\]]*(?:\][^\]]*)*?)\n\];/);
     if (!list)
         throw new Error('sw.js: no FILES list');
-    return [...list[1].matchAll(/'([^']*)'/g)].map((m) => m[1]);
+    return [...list[1].matchAll(/\['([^']*)', \d+, '[0-9a-f]+'\]/g)].map((m) => m[1]);
 }
 
 function weight(beforePaint) {
     const listed = stored();
-    // './' is the folder's index.html, stored under both names; sw.js itself
-    // is not in its own list, but the page works offline only with it.
-    const names = [...new Set(['sw.js', ...listed.map((n) => (n === './' ? 'index.html' : n))])].sort();
+    // sw.js itself is not in its own list, but the page works offline only
+    // with it.
+    const names = [...new Set(['sw.js', ...listed])].sort();
     const unlisted = filesOf(site).filter((n) => !names.includes(n));
     const painting = new Set(beforePaint);
     const rows = names.map((name) => {
@@ -220,14 +222,14 @@ function weight(beforePaint) {
     const total = (list) => ['raw', 'gzip', 'brotli'].map((k) => list.reduce((n, r) => n + r[k], 0));
     const line = (name, [raw, g, b], note = '') =>
         `  ${name.padEnd(36)} ${String(raw).padStart(8)} ${String(g).padStart(8)} ${String(b).padStart(8)}  ${note}`;
-    console.log('Weight: the files the service worker stores (its list, \'./\' being index.html, and sw.js itself);'
+    console.log('Weight: the files the service worker stores (its list, and sw.js itself);'
                 + ' bytes as is, gzip -9, brotli -q 11');
     console.log(line('file', ['as is', 'gzip', 'brotli'].map((s) => s.padStart(8)), 'use'));
     for (const r of rows)
         console.log(line(r.name, [r.raw, r.gzip, r.brotli], r.paint ? 'to paint' : 'stored only'));
     const all = total(rows);
     const toPaint = total(rows.filter((r) => r.paint));
-    const program = total(rows.filter((r) => r.name === 'romachika.wasm' || r.name === 'romachika.js'));
+    const program = total(rows.filter((r) => /(^|\/)romachika\.(wasm|js)$/.test(r.name)));
     console.log(line('all, the first visit', all, `goal: at most 200 kB brotli: ${all[2] <= 200000 ? 'met' : 'missed'}`));
     console.log(line('of which to paint the window', toPaint));
     console.log(line('program: romachika.wasm + .js', program,
@@ -384,7 +386,7 @@ try {
         console.log();
         console.log('Advance: each press\'s answer in the next frame; the advance drawn 100 to 117 ms after the press,'
                     + ' never earlier than 100 ms. Times from the click event\'s timeStamp to performance.now() at the'
-                    + ' start of the first animation frame callback that reads the new state.');
+                    + ' start of the resize observation that reads the new state in the first frame that draws it.');
         console.log(report(`Chromium (${version.match(/Chrome\/[\d.]+/)[0]}, headless, Input.dispatchMouseEvent)`,
                            await advanceInChromium()));
         for (const [name, module] of [['Firefox ESR', './bench-firefox.mjs'], ['WebKitGTK', './bench-webkit.mjs']]) {

@@ -138,10 +138,13 @@ async function textOf(page, name) {
 const messageLines = (page) => page.evaluate(() =>
     [...document.querySelectorAll('#message p')].map((p) => p.textContent));
 
-// Records what the window shows in every animation frame (the strip's pair,
-// the answer box, whether the rating shows) with the time the frame was made,
-// and each click on an element with the click's time: when a change reached
-// the screen, and how long after a press.
+// Records what the window shows in every frame (the strip's pair, the answer
+// box, whether the rating shows) with the time the frame was made, and each
+// click on an element with the click's time: when a change reached the
+// screen, and how long after a press. A frame runs its animation frame
+// callbacks (the page may make a change in one), lays out, then delivers
+// resize observations, then paints: a probe resized in every frame has each
+// frame deliver one, which reads what that frame draws.
 function record(page) {
     return page.evaluate(() => {
         const element = (n) => document.querySelector(`#screen [data-name="${n}"]`);
@@ -151,10 +154,18 @@ function record(page) {
             if (target)
                 r.clicks.push({ name: target.dataset.name, at: e.timeStamp });
         }, true);
-        const frame = () => {
+        const probe = document.createElement('div');
+        probe.style.cssText = 'position: fixed; left: 0; top: 0; width: 1px; height: 1px; visibility: hidden';
+        document.body.append(probe);
+        new ResizeObserver(() => {
             const [t1, t2, t3, rating] = ['Text1', 'Text2', 'Text3', 'Label3'].map(element);
             if (t1)
                 r.frames.push({ at: performance.now(), text1: t1.value, text2: t2.value, text3: t3.value, over: !rating.hidden });
+        }).observe(probe);
+        let wide = false;
+        const frame = () => {
+            wide = !wide;
+            probe.style.width = wide ? '2px' : '1px';
             requestAnimationFrame(frame);
         };
         requestAnimationFrame(frame);
