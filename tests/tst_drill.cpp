@@ -4,7 +4,7 @@
 #include "messages.h"
 #include "scriptedrandom.h"
 #include "window/form1.h"
-#include "runtime/qtprogram.h"
+#include "runtime/qt/qtprogram.h"
 
 #include <QTest>
 

@@ -2,8 +2,8 @@
 // portal: read from a stand-in portal on a private session bus, with
 // XCURSOR_SIZE still first, and followed when it changes while the window is
 // open.
-#include "runtime/pointer.h"
-#include "runtime/qtprogram.h"
+#include "runtime/qt/pointer.h"
+#include "runtime/qt/qtprogram.h"
 
 #include <QCursor>
 #include <QProcess>

@@ -2,7 +2,7 @@
 // opens, its pointers, focus, clicks and Quit.
 #include "eventloop.h"
 #include "window/form1.h"
-#include "runtime/qtprogram.h"
+#include "runtime/qt/qtprogram.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>

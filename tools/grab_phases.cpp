@@ -7,10 +7,10 @@
 //
 // Runs on the platform QT_QPA_PLATFORM names. Exits 1 when a grab differs.
 #include "drill/drill.h"
-#include "runtime/qtform.h"
+#include "runtime/qt/qtform.h"
 #include "runtime/random.h"
 #include "window/form1.h"
-#include "runtime/qtprogram.h"
+#include "runtime/qt/qtprogram.h"
 
 #include <QApplication>
 #include <QDir>

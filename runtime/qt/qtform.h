@@ -1,7 +1,7 @@
 #pragma once
 
-#include "doubleclick.h"
-#include "formdesc.h"
+#include "runtime/doubleclick.h"
+#include "runtime/formdesc.h"
 
 #include <QColor>
 #include <QMargins>

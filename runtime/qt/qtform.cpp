@@ -2,7 +2,7 @@
 
 #include "clicklabel.h"
 #include "enterpress.h"
-#include "placement.h"
+#include "runtime/placement.h"
 #include "pointer.h"
 
 #include <QCoreApplication>
