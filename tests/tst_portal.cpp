@@ -2,7 +2,7 @@
 // portal: read from a stand-in portal on a private session bus, with
 // XCURSOR_SIZE still first, and followed when it changes while the window is
 // open.
-#include "runtime/qt/pointer.h"
+#include "runtime/qt/pointersize.h"
 #include "runtime/qt/qtprogram.h"
 
 #include <QCursor>

@@ -1,9 +1,10 @@
 // The runtime's number texts, random source and pointer drawing.
 #include "runtime/doubleclick.h"
-#include "runtime/qt/identity.h"
 #include "runtime/numtext.h"
-#include "runtime/qt/qtform.h"
+#include "runtime/qt/colours.h"
+#include "runtime/qt/identity.h"
 #include "runtime/qt/pointer.h"
+#include "runtime/qt/pointersize.h"
 #include "runtime/random.h"
 #include "window/form1.h"
 

@@ -1,57 +1,16 @@
 #include "pointer.h"
 
+#include "pointersize.h"
+
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
 #include <QtGlobal>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-
-#ifdef ROMACHIKA_X11
-#include <QtGui/qguiapplication_platform.h>
-#include <X11/Xlib.h>
-#endif
-#ifdef Q_OS_WIN
-#include <qt_windows.h>
-#endif
-#ifdef ROMACHIKA_PORTAL
-#include "portal.h"
-#endif
-
-namespace {
-
-std::optional<int> sizeFrom(QByteArrayView text)
-{
-    bool ok = false;
-    const int size = text.trimmed().toInt(&ok);
-    if (!ok || size < 1 || size > 256)
-        return std::nullopt;
-    return size;
-}
-
-#ifndef Q_OS_WIN
-// The X server's resource text, as the desktop merged it at log-in. Xlib read
-// it when the display was opened, so this costs no round trip.
-QByteArray xResources()
-{
-#ifdef ROMACHIKA_X11
-    if (auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
-        if (Display *display = x11->display()) {
-            if (const char *text = XResourceManagerString(display))
-                return QByteArray(text);
-        }
-    }
-#endif
-    return {};
-}
-#endif
-
-bool onX11()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
-} // namespace
 
 QImage readXpm(const char *const *xpm)
 {
@@ -111,69 +70,29 @@ PointerImage drawPointer(const QImage &picture, QPoint hotSpot, qreal size, qrea
     return {image, spot};
 }
 
-std::optional<int> pointerSizeSetting(QByteArrayView xcursorSize, QByteArrayView resources)
-{
-    if (auto size = sizeFrom(xcursorSize))
-        return size;
-    // One "name:\tvalue" per line; the last definition of a name wins.
-    std::optional<int> found;
-    qsizetype start = 0;
-    while (start < resources.size()) {
-        qsizetype end = resources.indexOf('\n', start);
-        if (end < 0)
-            end = resources.size();
-        const QByteArrayView line = resources.sliced(start, end - start);
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.first(colon).trimmed() == QByteArrayView("Xcursor.size"))
-            found = sizeFrom(line.sliced(colon + 1));
-        start = end + 1;
-    }
-    return found;
-}
-
-#ifdef Q_OS_WIN
-// Windows keeps the pointer size a user chooses (Settings, Accessibility,
-// Mouse pointer) as CursorBaseSize, in pixels at 96 dpi, that is in logical
-// pixels; without it the system's standard pointer size holds.
-qreal desktopPointerSize(qreal)
-{
-    DWORD chosen = 0;
-    DWORD bytes = sizeof chosen;
-    if (RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\Cursors", L"CursorBaseSize", RRF_RT_REG_DWORD, nullptr,
-                     &chosen, &bytes) == ERROR_SUCCESS
-        && chosen >= 1 && chosen <= 256)
-        return chosen;
-    return GetSystemMetricsForDpi(SM_CXCURSOR, USER_DEFAULT_SCREEN_DPI);
-}
-#else
-qreal desktopPointerSize(qreal dpr)
-{
-    const bool x11 = onX11();
-    const QByteArray environment = qgetenv("XCURSOR_SIZE");
-    const std::optional<int> setting = pointerSizeSetting(environment, x11 ? xResources() : QByteArray());
-    if (setting)
-        return x11 ? *setting / dpr : *setting;
-#ifdef ROMACHIKA_PORTAL
-    if (const std::optional<int> portal = PortalSettings::instance()->pointerSize())
-        return *portal;
-#endif
-    return kDefaultPointerSize;
-}
-#endif
-
-void followPointerSize([[maybe_unused]] QObject *context, [[maybe_unused]] std::function<void()> onChange)
-{
-#ifdef ROMACHIKA_PORTAL
-    QObject::connect(PortalSettings::instance(), &PortalSettings::pointerSizeChanged, context, std::move(onChange));
-#endif
-}
-
 QCursor pointerCursor(const QImage &picture, QPoint hotSpot, qreal dpr)
 {
     const PointerImage pointer = drawPointer(picture, hotSpot, desktopPointerSize(dpr), dpr);
     // Qt's X11 platform puts a pixmap pointer's hot spot in the pixmap's own
     // (device) pixels; the others take it in logical pixels.
-    const QPoint spot = onX11() ? pointer.hotSpot
-                                : QPoint(int(pointer.hotSpot.x() / dpr), int(pointer.hotSpot.y() / dpr));
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    const QPoint spot = x11 ? pointer.hotSpot
+                            : QPoint(int(pointer.hotSpot.x() / dpr), int(pointer.hotSpot.y() / dpr));
     return QCursor(QPixmap::fromImage(pointer.image), spot.x(), spot.y());
+}
+
+void setFormPointer(QWidget *window, const FormDesc &desc)
+{
+    // Compiled in as XPM, the picture is read without a file or an image
+    // plugin: Qt would try the plugins of every image format on a picture
+    // file, loading them and their libraries.
+    window->setCursor(pointerCursor(readXpm(desc.pointerPicture), {desc.pointerHotX, desc.pointerHotY},
+                                    window->devicePixelRatio()));
+}
+
+void followFormPointer(QWidget *window, const FormDesc &desc)
+{
+    QObject::connect(window->windowHandle(), &QWindow::screenChanged, window,
+                     [window, &desc] { setFormPointer(window, desc); });
+    followPointerSize(window, [window, &desc] { setFormPointer(window, desc); });
 }
