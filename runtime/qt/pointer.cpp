@@ -81,7 +81,7 @@ QCursor pointerCursor(const QImage &picture, QPoint hotSpot, qreal dpr)
     return QCursor(QPixmap::fromImage(pointer.image), spot.x(), spot.y());
 }
 
-void setFormPointer(QWidget *window, const FormDesc &desc)
+static void drawFormPointer(QWidget *window, const FormDesc &desc)
 {
     // Compiled in as XPM, the picture is read without a file or an image
     // plugin: Qt would try the plugins of every image format on a picture
@@ -90,9 +90,14 @@ void setFormPointer(QWidget *window, const FormDesc &desc)
                                     window->devicePixelRatio()));
 }
 
-void followFormPointer(QWidget *window, const FormDesc &desc)
+void setFormPointer(QWidget *window, const FormDesc &desc)
+{
+    drawFormPointer(window, desc);
+    followPointerSize(window, [window, &desc] { drawFormPointer(window, desc); });
+}
+
+void followScreens(QWidget *window, const FormDesc &desc)
 {
     QObject::connect(window->windowHandle(), &QWindow::screenChanged, window,
-                     [window, &desc] { setFormPointer(window, desc); });
-    followPointerSize(window, [window, &desc] { setFormPointer(window, desc); });
+                     [window, &desc] { drawFormPointer(window, desc); });
 }

@@ -31,10 +31,13 @@ PointerImage drawPointer(const QImage &picture, QPoint hotSpot, qreal size, qrea
 // screen of ratio dpr, its hot spot given in the units the platform takes.
 QCursor pointerCursor(const QImage &picture, QPoint hotSpot, qreal dpr);
 
-// Gives a form's window the form's pointer, drawn for the screen it is on.
+// Gives a form's window the form's pointer, drawn for the screen it is on at
+// the desktop's pointer size, and draws it anew whenever that size changes
+// or becomes known (the portal answers late), for as long as the window
+// lives.
 void setFormPointer(QWidget *window, const FormDesc &desc);
 
-// From when the window shows, for as long as it lives: draws its pointer
-// anew on a screen of another pixel ratio, and for a new pointer size chosen
-// on the desktop.
-void followFormPointer(QWidget *window, const FormDesc &desc);
+// From when the window has its native window (it shows) on: draws its
+// pointer anew whenever it moves to another screen, whose pixel ratio may
+// differ.
+void followScreens(QWidget *window, const FormDesc &desc);

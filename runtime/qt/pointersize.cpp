@@ -93,6 +93,8 @@ qreal desktopPointerSize(qreal dpr)
 void followPointerSize([[maybe_unused]] QObject *context, [[maybe_unused]] std::function<void()> onChange)
 {
 #ifdef ROMACHIKA_PORTAL
-    QObject::connect(PortalSettings::instance(), &PortalSettings::pointerSizeChanged, context, std::move(onChange));
+    PortalSettings *portal = PortalSettings::instance();
+    QObject::connect(portal, &PortalSettings::pointerSizeChanged, context, std::move(onChange));
+    portal->ask();
 #endif
 }

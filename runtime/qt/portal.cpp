@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QFileInfo>
 
@@ -13,18 +14,18 @@ const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kGroup = QStringLiteral("org.gnome.desktop.interface");
 const QString kKey = QStringLiteral("cursor-size");
-// A portal that is not running yet is started by the bus; one that does not
-// answer within this time leaves the pointer as it is.
-constexpr int kTimeoutMs = 1000;
 
-// Only where the session has a bus: without an address, the D-Bus library
-// would start one of its own on X11 (dbus-launch).
-bool sessionBusExpected()
+// The session's bus: where DBUS_SESSION_BUS_ADDRESS names it, else where a
+// systemd user session keeps it, $XDG_RUNTIME_DIR/bus (the D-Bus library
+// looks there too). Without either, none: the library would start a bus of
+// its own on X11 (dbus-launch).
+QDBusConnection sessionBus()
 {
-    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")
+        || (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"))))
+        return QDBusConnection::sessionBus();
+    return QDBusConnection(QString());
 }
 
 // Read answers with the value in a variant, older portals with that variant
@@ -49,31 +50,48 @@ PortalSettings *PortalSettings::instance()
 }
 
 PortalSettings::PortalSettings()
-    : QObject(QCoreApplication::instance())
+    : QObject(QCoreApplication::instance()), bus_(sessionBus())
 {
-    if (!sessionBusExpected())
-        return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    connected_ = bus.isConnected()
-        && bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+    connected_ = bus_.isConnected()
+        && bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
                        SLOT(settingChanged(QDBusMessage)));
 }
 
-std::optional<int> PortalSettings::pointerSize() const
+void PortalSettings::ask()
 {
-    if (!connected_)
-        return std::nullopt;
+    if (!connected_) {
+        emit answered();
+        return;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     call << kGroup << kKey;
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, kTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    return sizeFrom(reply.arguments().constFirst());
+    // The bus's own time limit holds: a portal that the bus has to start
+    // first still gets its answer in.
+    auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, &PortalSettings::readAnswer);
+}
+
+void PortalSettings::readAnswer(QDBusPendingCallWatcher *call)
+{
+    call->deleteLater();
+    const QDBusMessage reply = call->reply();
+    take(reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+             ? sizeFrom(reply.arguments().constFirst())
+             : std::nullopt);
+    emit answered();
 }
 
 void PortalSettings::settingChanged(const QDBusMessage &message)
 {
     const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() >= 2 && arguments[0].toString() == kGroup && arguments[1].toString() == kKey)
-        emit pointerSizeChanged();
+    if (arguments.size() >= 3 && arguments[0].toString() == kGroup && arguments[1].toString() == kKey)
+        take(sizeFrom(arguments[2]));
+}
+
+void PortalSettings::take(std::optional<int> size)
+{
+    if (size == pointerSize_)
+        return;
+    pointerSize_ = size;
+    emit pointerSizeChanged();
 }

@@ -89,7 +89,7 @@ QTimer *QtForm::timer(Ctl element) const
 void QtForm::show()
 {
     showFitted(window_.get(), {twipsToPixels(desc_.left), twipsToPixels(desc_.top)});
-    followFormPointer(window_.get(), desc_);
+    followScreens(window_.get(), desc_);
 }
 
 void QtForm::setText(Ctl element, const std::string &utf8)
