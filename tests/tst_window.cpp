@@ -749,21 +749,23 @@ void WindowTest::doubleClickIsOnePress()
 
 void WindowTest::quickTaps_data()
 {
-    QTest::addColumn<bool>("sameKey");  // the second tap on the first one's key
+    QTest::addColumn<QList<int>>("keys");  // tapped in turn, quickly, after a tap on Start
     QTest::addColumn<int>("presses");
-    QTest::addColumn<QString>("answer");  // in the answer box after the first
-    QTest::addRow("on two keys") << false << 2 << "3";
-    QTest::addRow("twice on one key: a double tap, one press") << true << 1 << "6";
+    QTest::addColumn<QString>("answer");   // in the answer box afterwards
+    QTest::addRow("on two keys") << QList<int>{6, 3} << 2 << "3";
+    QTest::addRow("twice on one key: a double tap, one press") << QList<int>{6, 6} << 1 << "6";
+    QTest::addRow("on key A, key B and key A again: three presses") << QList<int>{6, 3, 6} << 3 << "6";
+    QTest::addRow("three times on one key: a double tap, then a press") << QList<int>{6, 6, 6} << 2 << "6";
 }
-
 
 // A finger taps without moving a pointer in between, so Qt takes a tap that
 // follows another within the double-click time for a double click wherever
-// it lands. Only a second tap on the same key is one: a quick tap on Start
-// and then a key, or on one key and then the next, presses each.
+// it lands. Only a second tap on the same key as the tap just before is one:
+// a quick tap on Start and then a key, or on one key and then the next,
+// presses each.
 void WindowTest::quickTaps()
 {
-    QFETCH(bool, sameKey);
+    QFETCH(QList<int>, keys);
     QFETCH(int, presses);
     QFETCH(QString, answer);
     static QPointingDevice *const finger = QTest::createTouchDevice();
@@ -774,10 +776,8 @@ void WindowTest::quickTaps()
         QTest::touchEvent(w, finger).release(0, p, w);
     };
     tap(s.centre(Command1));
-    tap(s.centre({Label1, 6}));
-    QCOMPARE(s.presses(), 1);
-    QCOMPARE(s.text(Text3), QStringLiteral("6"));
-    tap(s.centre({Label1, sameKey ? 6 : 3}));
+    for (int key : keys)
+        tap(s.centre({Label1, key}));
     QCOMPARE(s.presses(), presses);
     QCOMPARE(s.text(Text3), answer);
 }
