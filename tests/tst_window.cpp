@@ -283,19 +283,23 @@ void WindowTest::fonts()
 
 // Every element draws every character of its text, the window's face having
 // it or not: a key's caption set to Hebrew, which the face lacks, still draws
-// from a font that has it, as a box does with whatever a user types. (Labels
-// and buttons whose texts the face covers draw from the face alone.)
+// from a font that has it, as a box does with whatever a user types, also
+// into a box whose number the program has set. (Labels and buttons whose
+// texts the face covers draw from the face alone.)
 void WindowTest::charactersTheFaceLacks_data()
 {
     QTest::addColumn<int>("element");
     QTest::addColumn<int>("index");
     QTest::addColumn<bool>("typed");
-    QTest::newRow("key label") << int(Label1) << 5 << false;
-    QTest::newRow("rating label, hidden") << int(Label3) << -1 << false;
-    QTest::newRow("title label") << int(Label2) << -1 << false;
-    QTest::newRow("Start button") << int(Command1) << -1 << false;
-    QTest::newRow("answer box, typed into") << int(Text3) << -1 << true;
-    QTest::newRow("pair box, set") << int(Text1) << -1 << false;
+    QTest::addColumn<bool>("started");  // Start and key 6 pressed before: the boxes hold the program's numbers
+    QTest::newRow("key label") << int(Label1) << 5 << false << false;
+    QTest::newRow("rating label, hidden") << int(Label3) << -1 << false << false;
+    QTest::newRow("title label") << int(Label2) << -1 << false << false;
+    QTest::newRow("Start button") << int(Command1) << -1 << false << false;
+    QTest::newRow("answer box, typed into") << int(Text3) << -1 << true << false;
+    QTest::newRow("pair box, set") << int(Text1) << -1 << false << false;
+    QTest::newRow("pair box after Start, typed into") << int(Text1) << -1 << true << true;
+    QTest::newRow("answer box after a key, typed into") << int(Text3) << -1 << true << true;
 }
 
 void WindowTest::charactersTheFaceLacks()
@@ -303,18 +307,24 @@ void WindowTest::charactersTheFaceLacks()
     QFETCH(int, element);
     QFETCH(int, index);
     QFETCH(bool, typed);
+    QFETCH(bool, started);
     const QString hebrew = QStringLiteral("שלום");
     if (QFontDatabase::families(QFontDatabase::Hebrew).isEmpty())
         QSKIP("no installed font has Hebrew");
     Shown s;
     QWidget *w = s.widget({element, index});
+    if (started) {
+        s.click(Command1);
+        s.clickAt(s.centre({Label1, 6}));
+        QVERIFY(!s.text({element, index}).isEmpty());
+    }
     if (typed) {
         // As an input method delivers what a user types.
         w->setFocus();
         QInputMethodEvent typing;
         typing.setCommitString(hebrew);
         QApplication::sendEvent(w, &typing);
-        QCOMPARE(s.text({element, index}), hebrew);
+        QVERIFY(s.text({element, index}).endsWith(hebrew));
     } else {
         s.program.form().setText({element, index}, hebrew.toStdString());
     }
