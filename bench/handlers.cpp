@@ -2,7 +2,7 @@
 // Each run times 1 000 calls; the window paints between them, outside the
 // timed part. Run with --benchmark_repetitions=N to get medians.
 #include "drill/drill.h"
-#include "runtime/qtform.h"
+#include "runtime/qt/qtform.h"
 #include "runtime/random.h"
 #include "window/form1.h"
 

@@ -3,7 +3,7 @@
 // and ten run timers of 60 s armed a little apart and running side by side.
 // Prints the delay past the interval: minimum, median, p99 and maximum.
 #include "drill/drill.h"
-#include "runtime/qtform.h"
+#include "runtime/qt/qtform.h"
 #include "runtime/random.h"
 #include "window/form1.h"
 

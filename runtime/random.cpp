@@ -23,16 +23,20 @@ std::uint32_t Pcg32::next()
     return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
 }
 
+std::uint64_t systemClockNanoseconds()
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+}
+
 void ClockRandom::rtcRandomize()
 {
     // Two Starts in quick succession must still get different sequences, so the
     // seed takes every bit of a nanosecond clock, not a coarse tick count. The
     // browser's clock moves in whole milliseconds, though: the count of
     // reseeds, spread by an odd multiplier, keeps two seeds of one tick apart.
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
     ++reseeds_;
-    engine_.reseed(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count())
-                   + reseeds_ * 0x9E3779B97F4A7C15u);
+    engine_.reseed(clock_() + reseeds_ * 0x9E3779B97F4A7C15u);
 }
 
 float ClockRandom::rtcRandomNext()

@@ -39,12 +39,22 @@ private:
     std::uint64_t increment_;
 };
 
+// Nanoseconds on the system clock since its epoch.
+std::uint64_t systemClockNanoseconds();
+
+// Draws from PCG32, reseeded from a clock: by default the system's, which
+// moves in nanoseconds on the desktop and in whole milliseconds in a browser.
+// Two reseeds that read the same time still start different sequences.
 class ClockRandom final : public RandomSource {
 public:
+    using Clock = std::uint64_t (*)();
+
+    explicit ClockRandom(Clock clock = systemClockNanoseconds) : clock_(clock) {}
     void rtcRandomize() override;
     float rtcRandomNext() override;
 
 private:
+    Clock clock_;
     Pcg32 engine_;
     std::uint64_t reseeds_ = 0;
 };

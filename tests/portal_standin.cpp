@@ -3,12 +3,16 @@
 //   size N     org.gnome.desktop.interface cursor-size is N
 //   none       the portal has no such setting (Read answers NotFound)
 //   change N   the size becomes N, announced with SettingChanged
-// It prints "ready" once it owns the portal's name, and "ok" after each command.
+//   delay MS   Read answers MS milliseconds after the question, as a portal
+//              that the bus has to start first does (0: at once)
+// It prints "ready" once it owns the portal's name, "ok" after each command,
+// and "answering" just before it sends each answer to Read.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cstdio>
 #include <optional>
 #include <unistd.h>
@@ -18,17 +22,24 @@ class Settings : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 public:
     std::optional<int> size;
+    int delayMs = 0;
 
 public slots:
     // As the portal of Debian 12 answers it: the value in a variant in a variant.
     QDBusVariant Read(const QString &group, const QString &key, const QDBusMessage &message)
     {
-        if (group == QLatin1String("org.gnome.desktop.interface") && key == QLatin1String("cursor-size") && size)
-            return QDBusVariant(QVariant::fromValue(QDBusVariant(*size)));
+        const bool known = group == QLatin1String("org.gnome.desktop.interface")
+                           && key == QLatin1String("cursor-size") && size;
+        const QDBusMessage answer = known
+            ? message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(*size)))))
+            : message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                                       QStringLiteral("Requested setting not found"));
         message.setDelayedReply(true);
-        QDBusConnection::sessionBus().send(
-            message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
-                                     QStringLiteral("Requested setting not found")));
+        QTimer::singleShot(delayMs, this, [answer] {
+            std::printf("answering\n");
+            std::fflush(stdout);
+            QDBusConnection::sessionBus().send(answer);
+        });
         return {};
     }
 
@@ -64,6 +75,8 @@ int main(int argc, char *argv[])
             settings.size = n;
             emit settings.SettingChanged(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("cursor-size"),
                                          QDBusVariant(n));
+        } else if (std::sscanf(line, "delay %d", &n) == 1) {
+            settings.delayMs = n;
         } else {
             settings.size.reset();
         }

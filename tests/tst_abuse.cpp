@@ -3,7 +3,7 @@
 // over and over. Nothing may crash, wrap or read outside the digit array (the
 // sanitizer build runs these too).
 #include "window/form1.h"
-#include "runtime/qtprogram.h"
+#include "runtime/qt/qtprogram.h"
 
 #include <QApplication>
 #include <QClipboard>

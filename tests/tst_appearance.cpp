@@ -5,10 +5,10 @@
 // the notice wrapped in their boxes from the top, as the labels draw them.
 #include "drill/drill.h"
 #include "messages.h"
-#include "runtime/qtform.h"
+#include "runtime/qt/qtform.h"
 #include "runtime/random.h"
 #include "window/form1.h"
-#include "runtime/qtprogram.h"
+#include "runtime/qt/qtprogram.h"
 
 #include <QApplication>
 #include <QFontInfo>

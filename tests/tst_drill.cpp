@@ -4,9 +4,11 @@
 #include "messages.h"
 #include "scriptedrandom.h"
 #include "window/form1.h"
-#include "runtime/qtprogram.h"
+#include "runtime/qt/qtprogram.h"
 
 #include <QTest>
+#include <algorithm>
+#include <vector>
 
 using namespace Form1;
 
@@ -73,6 +75,7 @@ private slots:
     void stripPastTheSequence();
     void countersStopAtTheLargestValue();
     void startDuringRun();
+    void startsWithinOneClockTick();
     void startWithAdvancePending();
     void endOfRun_data();
     void endOfRun();
@@ -284,6 +287,28 @@ void DrillTest::startDuringRun()
     QVERIFY(!rig.visible(Label3));
     rig.form.wait(1);
     QVERIFY(rig.visible(Label3));
+}
+
+// A Start reseeds from the clock, and the browser's moves in whole
+// milliseconds: two Starts within one tick read the same time and must still
+// give runs of different digits. Here the clock stands still.
+void DrillTest::startsWithinOneClockTick()
+{
+    DrillState state;
+    ClockRandom random([] { return std::uint64_t(1'765'000'000'000'000'000); });
+    FakeForm form{description()};
+    Drill drill{state, form, random};
+    bindEvents(form, drill);
+    // The digits a run shows in turn, as the strip moves along.
+    auto run = [&state] {
+        return std::vector<std::int16_t>(state.Digits.begin(), state.Digits.begin() + DrillState::kGenerated);
+    };
+    form.click(Command1);
+    const auto first = run();
+    form.click(Command1);
+    const auto second = run();
+    QVERIFY(std::ranges::all_of(first, [](std::int16_t d) { return d >= 3 && d <= 9; }));
+    QVERIFY2(first != second, "two Starts at the same time gave the same digits");
 }
 
 void DrillTest::startWithAdvancePending()

@@ -1,7 +1,7 @@
 // Where the window opens: the rule that keeps it within the screen's
 // available area, and the window placed by it on laptop-sized screens.
 #include "runtime/placement.h"
-#include "runtime/qtform.h"
+#include "runtime/qt/qtform.h"
 #include "window/form1.h"
 
 #include <QApplication>

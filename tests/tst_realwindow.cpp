@@ -2,7 +2,7 @@
 // (xdotool drives the server's input, as a user's mouse would).
 #include "eventloop.h"
 #include "window/form1.h"
-#include "runtime/qtprogram.h"
+#include "runtime/qt/qtprogram.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -1,11 +1,12 @@
 // The runtime's number texts, random source and pointer drawing.
 #include "runtime/contrast.h"
 #include "runtime/doubleclick.h"
-#include "runtime/identity.h"
 #include "runtime/numtext.h"
-#include "runtime/qtform.h"
-#include "runtime/pointer.h"
 #include "runtime/pointerpicture.h"
+#include "runtime/qt/colours.h"
+#include "runtime/qt/identity.h"
+#include "runtime/qt/pointer.h"
+#include "runtime/qt/pointersize.h"
 #include "runtime/random.h"
 #include "window/form1.h"
 

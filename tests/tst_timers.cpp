@@ -1,7 +1,7 @@
 // The runtime's timers as the handlers use them: one-shot delays that count
 // anew when re-armed, never fire early and stay silent once disarmed.
 #include "window/form1.h"
-#include "runtime/qtprogram.h"
+#include "runtime/qt/qtprogram.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -2,7 +2,7 @@
 // opens, its pointers, focus, clicks and Quit.
 #include "eventloop.h"
 #include "window/form1.h"
-#include "runtime/qtprogram.h"
+#include "runtime/qt/qtprogram.h"
 
 #include <QAccessible>
 #include <QElapsedTimer>
@@ -283,19 +283,23 @@ void WindowTest::fonts()
 
 // Every element draws every character of its text, the window's face having
 // it or not: a key's caption set to Hebrew, which the face lacks, still draws
-// from a font that has it, as a box does with whatever a user types. (Labels
-// and buttons whose texts the face covers draw from the face alone.)
+// from a font that has it, as a box does with whatever a user types, also
+// into a box whose number the program has set. (Labels and buttons whose
+// texts the face covers draw from the face alone.)
 void WindowTest::charactersTheFaceLacks_data()
 {
     QTest::addColumn<int>("element");
     QTest::addColumn<int>("index");
     QTest::addColumn<bool>("typed");
-    QTest::newRow("key label") << int(Label1) << 5 << false;
-    QTest::newRow("rating label, hidden") << int(Label3) << -1 << false;
-    QTest::newRow("title label") << int(Label2) << -1 << false;
-    QTest::newRow("Start button") << int(Command1) << -1 << false;
-    QTest::newRow("answer box, typed into") << int(Text3) << -1 << true;
-    QTest::newRow("pair box, set") << int(Text1) << -1 << false;
+    QTest::addColumn<bool>("started");  // Start and key 6 pressed before: the boxes hold the program's numbers
+    QTest::newRow("key label") << int(Label1) << 5 << false << false;
+    QTest::newRow("rating label, hidden") << int(Label3) << -1 << false << false;
+    QTest::newRow("title label") << int(Label2) << -1 << false << false;
+    QTest::newRow("Start button") << int(Command1) << -1 << false << false;
+    QTest::newRow("answer box, typed into") << int(Text3) << -1 << true << false;
+    QTest::newRow("pair box, set") << int(Text1) << -1 << false << false;
+    QTest::newRow("pair box after Start, typed into") << int(Text1) << -1 << true << true;
+    QTest::newRow("answer box after a key, typed into") << int(Text3) << -1 << true << true;
 }
 
 void WindowTest::charactersTheFaceLacks()
@@ -303,18 +307,24 @@ void WindowTest::charactersTheFaceLacks()
     QFETCH(int, element);
     QFETCH(int, index);
     QFETCH(bool, typed);
+    QFETCH(bool, started);
     const QString hebrew = QStringLiteral("שלום");
     if (QFontDatabase::families(QFontDatabase::Hebrew).isEmpty())
         QSKIP("no installed font has Hebrew");
     Shown s;
     QWidget *w = s.widget({element, index});
+    if (started) {
+        s.click(Command1);
+        s.clickAt(s.centre({Label1, 6}));
+        QVERIFY(!s.text({element, index}).isEmpty());
+    }
     if (typed) {
         // As an input method delivers what a user types.
         w->setFocus();
         QInputMethodEvent typing;
         typing.setCommitString(hebrew);
         QApplication::sendEvent(w, &typing);
-        QCOMPARE(s.text({element, index}), hebrew);
+        QVERIFY(s.text({element, index}).endsWith(hebrew));
     } else {
         s.program.form().setText({element, index}, hebrew.toStdString());
     }
@@ -749,21 +759,23 @@ void WindowTest::doubleClickIsOnePress()
 
 void WindowTest::quickTaps_data()
 {
-    QTest::addColumn<bool>("sameKey");  // the second tap on the first one's key
+    QTest::addColumn<QList<int>>("keys");  // tapped in turn, quickly, after a tap on Start
     QTest::addColumn<int>("presses");
-    QTest::addColumn<QString>("answer");  // in the answer box after the first
-    QTest::addRow("on two keys") << false << 2 << "3";
-    QTest::addRow("twice on one key: a double tap, one press") << true << 1 << "6";
+    QTest::addColumn<QString>("answer");   // in the answer box afterwards
+    QTest::addRow("on two keys") << QList<int>{6, 3} << 2 << "3";
+    QTest::addRow("twice on one key: a double tap, one press") << QList<int>{6, 6} << 1 << "6";
+    QTest::addRow("on key A, key B and key A again: three presses") << QList<int>{6, 3, 6} << 3 << "6";
+    QTest::addRow("three times on one key: a double tap, then a press") << QList<int>{6, 6, 6} << 2 << "6";
 }
-
 
 // A finger taps without moving a pointer in between, so Qt takes a tap that
 // follows another within the double-click time for a double click wherever
-// it lands. Only a second tap on the same key is one: a quick tap on Start
-// and then a key, or on one key and then the next, presses each.
+// it lands. Only a second tap on the same key as the tap just before is one:
+// a quick tap on Start and then a key, or on one key and then the next,
+// presses each.
 void WindowTest::quickTaps()
 {
-    QFETCH(bool, sameKey);
+    QFETCH(QList<int>, keys);
     QFETCH(int, presses);
     QFETCH(QString, answer);
     static QPointingDevice *const finger = QTest::createTouchDevice();
@@ -774,10 +786,8 @@ void WindowTest::quickTaps()
         QTest::touchEvent(w, finger).release(0, p, w);
     };
     tap(s.centre(Command1));
-    tap(s.centre({Label1, 6}));
-    QCOMPARE(s.presses(), 1);
-    QCOMPARE(s.text(Text3), QStringLiteral("6"));
-    tap(s.centre({Label1, sameKey ? 6 : 3}));
+    for (int key : keys)
+        tap(s.centre({Label1, key}));
     QCOMPARE(s.presses(), presses);
     QCOMPARE(s.text(Text3), answer);
 }

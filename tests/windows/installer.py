@@ -15,9 +15,10 @@ folder named in Japanese works there alone; Windows keeps it in Unicode too):
 the package installs for the user alone, with no administrator rights, in
 Japanese; msiexec /i ... /qn installs every file of the zip into
 %LOCALAPPDATA%\\Programs\\ロマチカ, a Start menu shortcut ロマチカ to the
-program and an entry in Programs and Features (ロマチカ, 1.00, quelbrin); the
-shortcut starts the installed program, whose window, frame included, lies
-wholly on the screen, moved up to the taskbar; Quit ends it with status 0.
+program and an entry in Programs and Features (ロマチカ, 1.00, quelbrin) that
+offers removal but no Change; the shortcut starts the installed program,
+whose window, frame included, lies wholly on the screen, moved up to the
+taskbar; Quit ends it with status 0.
 Version 1.01 then replaces it in place; 1.00 is refused with a message box
 saying why; removing 1.01 leaves nothing in the prefix or Wine's home that
 was not there before the install. Keeps screenshots in SCREENSHOTS. Prints
@@ -79,7 +80,7 @@ def reg_string(raw):
 
 
 def uninstall_entries(prefix):
-    """Programs and Features as the registry holds it: {product code: {value: text}}."""
+    """Programs and Features as the registry holds it: {product code: {value: text or number}}."""
     entries = {}
     for hive in ("system.reg", "user.reg"):
         with open(os.path.join(prefix, hive), encoding="utf-8", errors="replace") as f:
@@ -96,6 +97,9 @@ def uninstall_entries(prefix):
                     m = re.match(r'^"((?:[^"\\]|\\.)*)"=(?:str\(2\):)?"((?:[^"\\]|\\.)*)"$', line)
                     if m:
                         entries[key][reg_string(m.group(1))] = reg_string(m.group(2))
+                    m = re.match(r'^"((?:[^"\\]|\\.)*)"=dword:([0-9a-fA-F]{8})$', line)
+                    if m:
+                        entries[key][reg_string(m.group(1))] = int(m.group(2), 16)
     return entries
 
 
@@ -197,6 +201,9 @@ def main():
     check((entry.get("DisplayName"), entry.get("DisplayVersion"), entry.get("Publisher")) == (NAME, "1.00", PUBLISHER),
           "Programs and Features: %s, version %s, publisher %s"
           % (entry.get("DisplayName"), entry.get("DisplayVersion"), entry.get("Publisher")))
+    # Programs and Features offers Uninstall alone, not Change: there is
+    # nothing to change in the program's installation.
+    check(entry.get("NoModify") == 1, "Programs and Features offers no Change (NoModify %s)" % entry.get("NoModify"))
     listed = run("wine", "uninstaller", "--list", env=env).stdout
     check(code100 in listed, "Wine's uninstaller lists %s" % code100)
 

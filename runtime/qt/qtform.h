@@ -1,10 +1,8 @@
 #pragma once
 
-#include "doubleclick.h"
-#include "formdesc.h"
+#include "runtime/doubleclick.h"
+#include "runtime/formdesc.h"
 
-#include <QColor>
-#include <QMargins>
 #include <QStringList>
 #include <memory>
 #include <vector>
@@ -44,13 +42,6 @@ public:
 
 private:
     QObject *object(Ctl element) const;
-    // Draws the window's pointer for the screen it is on.
-    void applyPointer();
-    // Places the window, with a frame of `frame` around its inside, at its
-    // described place, moved just enough to lie within its screen's
-    // available area; where it fits there, it is left alone.
-    void fitOnScreen(QMargins frame);
-    void build(int element, const ElementDesc &row);
     void dispatch(Ctl element);
     void followDesktopFaces();
 
@@ -63,11 +54,3 @@ private:
     DoubleClicks doubleClicks_;
     bool ended_ = false;
 };
-
-QColor toQColor(Bgr colour);
-
-// Contrast of two colours as WCAG 2 defines it, from 1 (none) to 21.
-double contrastRatio(const QColor &a, const QColor &b);
-
-// Black or white, whichever contrasts more with `back`.
-QColor readableTextOn(const QColor &back);

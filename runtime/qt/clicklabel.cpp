@@ -1,6 +1,6 @@
 #include "clicklabel.h"
 
-#include "doubleclick.h"
+#include "runtime/doubleclick.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

@@ -3,7 +3,7 @@
 #include "drill/drill.h"
 #include "drill/state.h"
 #include "qtform.h"
-#include "random.h"
+#include "runtime/random.h"
 #include "window/binding.h"
 
 class QApplication;
