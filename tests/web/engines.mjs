@@ -20,8 +20,8 @@
 // setViewport({ width, height }), screenshot({ path }) (the viewport as a
 // PNG), mouse.move(x, y)/down()/up()/click(x, y), keyboard.press(key)/type(text)
 // (keys: Tab, Enter, Space, Backspace and the digits), click(selector) and
-// close(); where the engine has them, touchscreen.tap(x, y), emulatePhone()
-// and cdp(method, params).
+// close(); where the engine has them, touchscreen.tap(x, y), emulatePhone(),
+// cdp(method, params), cdpSession() and raw (puppeteer's page).
 //
 // What an engine cannot do it names in `cannot`, capability -> why, for the
 // checks to say so instead of running:
@@ -209,6 +209,8 @@ async function launchChromium(tools) {
                     + 'Chrome/130.0 Mobile Safari/537.36',
                 viewport: { width, height, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: landscape },
             }),
+            // A DevTools protocol session of its own on the page.
+            cdpSession: () => p.createCDPSession(),
             async cdp(method, params = {}) {
                 session ??= await p.createCDPSession();
                 return session.send(method, params);
