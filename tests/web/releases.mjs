@@ -65,6 +65,25 @@ function installed(page, release) {
     }, 30000, 100);
 }
 
+// Engines that may make no update check at all for a load that comes right
+// after a failed install, although the page asks for one
+// (registration.update() once the window shows): in their interrupted
+// update, a load that asked the server nothing is followed by one more,
+// which must run A whole too.
+const LOADS_WITHOUT_UPDATE_CHECK = {
+    webkit: 'WebKitGTK at times fetches no sw.js for the page\'s update() right after a failed install',
+};
+
+// Engines that end at the next navigation after a service worker's fetch had
+// its connection broken: there the broken connection is put in the way of
+// B's install in a context of its own, after the other faults' context, and
+// its install's failure is its last load.
+const BROKEN_CONNECTION_LAST = {
+    webkit: 'WebKitGTK\'s MiniBrowser ends, at times, at the next navigation after a service worker\'s fetch'
+        + ' lost its connection, after libsoup\'s "soup_session_feature_request_queued: assertion'
+        + ' \'SOUP_IS_SESSION_FEATURE (feature)\' failed", a fault of WebKitGTK\'s network stack',
+};
+
 export async function releaseChecks(engine, siteA, siteB) {
     const describe = (site) => {
         const p = releasePath(site);
@@ -214,19 +233,37 @@ export async function releaseChecks(engine, siteA, siteB) {
     });
 
     await check('releases: an interrupted update (B\'s program answers 500, then the connection breaks, then other bytes come): every load runs A whole; B once the server is healthy', async () => {
-        await withPage(async (page, url) => {
+        const wasm = B.path + 'romachika.wasm';
+        // The faults, in turn, each in the way of B's install from a page
+        // that runs A; `healthy`: then B from the server as it is.
+        const interrupted = (faults, healthy) => withPage(async (page, url) => {
             await visit(page, url);
             await installed(page, A);
             server.site = B.site;
-            const wasm = B.path + 'romachika.wasm';
-            for (const fault of ['error', 'reset', 'other bytes']) {
+            for (const fault of faults) {
                 const seen = server.served.length;
                 if (fault === 'reset')
                     server.broken.add(wasm);
                 else
                     server.failing.set(wasm, fault);
                 try {
-                    expectWhole(await visit(page, url), A, `with B's program failing (${fault})`);
+                    let from = seen;
+                    for (let load = 1; ; ++load) {
+                        const loaded = await visit(page, url).catch((error) => {
+                            error.message = `load ${load} with B's program failing (${fault}): ${error.message}`;
+                            throw error;
+                        });
+                        expectWhole(loaded, A, `with B's program failing (${fault}), load ${load}`);
+                        if (load > 1 || !LOADS_WITHOUT_UPDATE_CHECK[engine.name])
+                            break;
+                        const asked = await until('the update check', async () =>
+                            server.served.slice(from).some((s) => s.name === 'sw.js'), 5000, 50).catch(() => false);
+                        if (asked)
+                            break;
+                        console.log(`  ${fault}: the load asked the server nothing; loading once more`
+                                    + ` (${LOADS_WITHOUT_UPDATE_CHECK[engine.name]})`);
+                        from = server.served.length;
+                    }
                     await until(`B's install to fail (${fault})`, async () => {
                         const tried = server.served.slice(seen).some((s) => s.name === wasm);
                         return tried && (await stores(page)).settled;
@@ -240,10 +277,18 @@ export async function releaseChecks(engine, siteA, siteB) {
                     server.failing.clear();
                 }
             }
+            if (!healthy)
+                return;
             expectWhole(await visit(page, url), A, 'the load that installs B');
             await installed(page, B);
             expectWhole(await visit(page, url), B, 'the load after B was installed');
         });
+        const last = BROKEN_CONNECTION_LAST[engine.name];
+        if (!last)
+            return interrupted(['error', 'reset', 'other bytes'], true);
+        console.log(`  the broken connection in a context of its own, its last load (${last})`);
+        await interrupted(['error', 'other bytes'], true);
+        await interrupted(['reset'], false);
     });
 
     await check('releases: served from a sub-folder: online, offline and after an update', async () => {
