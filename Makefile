@@ -43,7 +43,7 @@ test-sanitize: deps
 bench: build web
 	@scripts/bench $(BUILD)
 	@echo
-	@echo "== the web page (headless Chromium)"
+	@echo "== the web page (Chromium, Firefox ESR, WebKitGTK)"
 	@scripts/bench-web $(WEB)/romachika-1.00-web
 
 package: build
@@ -66,7 +66,8 @@ web:
 serve-web: web
 	@scripts/serve-web $(WEB)/romachika-1.00-web $(PORT)
 
-# The page in headless Chromium, driven with real input events.
+# The page's checks in Chromium, Firefox ESR and WebKitGTK, driven with real
+# input events.
 test-web: web
 	@scripts/test-web $(WEB)/romachika-1.00-web
 

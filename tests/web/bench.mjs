@@ -1,11 +1,12 @@
 // The page's figures, printed (nothing here passes or fails: the goals are
 // printed beside the figures).
 //   node bench.mjs SITE          (scripts/bench-web runs it, on Debian 13)
-// SITE is the page's folder (build-web/romachika-1.00-web). BENCH_TOOLS names
-// the node_modules folder of bench/web (Lighthouse, puppeteer-core), which
-// scripts/bench-web installs with npm ci; without it the parts that need
-// them say so and are left out. WEB_BENCH=weight,loads,lighthouse,advance
-// runs only the parts named.
+// SITE is the page's folder (build-web/romachika-1.00-web). The browsers are
+// driven as the checks drive them (engines.mjs), with the puppeteer-core of
+// WEB_TOOLS (tests/web's node_modules); BENCH_TOOLS names bench/web's
+// (Lighthouse). scripts/bench-web installs both with scripts/web-tools;
+// without Lighthouse its part says so and is left out.
+// WEB_BENCH=weight,loads,lighthouse,advance runs only the parts named.
 //
 //   weight      every file the service worker stores (what the page needs to
 //               paint its window and to work offline), as is, gzip -9 and
@@ -22,19 +23,16 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { launch } from './cdp.mjs';
-import { brotli, filesOf, gzip, serveCompressed } from './bench-server.mjs';
+import { launch } from './engines.mjs';
+import { brotli, filesOf, gzip, serve } from './server.mjs';
 import { measureAdvance, report } from './bench-frames.mjs';
 
 const site = path.resolve(process.argv[2] || '');
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 const tools = process.env.BENCH_TOOLS || '';
-for (const [file, what] of [[path.join(site, 'index.html'), `no page in ${site} (make web builds it)`],
-                            [chromium, `${chromium} is missing (Debian package chromium)`]]) {
-    if (!fs.existsSync(file)) {
-        console.error(`bench-web: ${what}`);
-        process.exit(1);
-    }
+if (!fs.existsSync(path.join(site, 'index.html'))) {
+    console.error(`bench-web: no page in ${site} (make web builds it)`);
+    process.exit(1);
 }
 const parts = new Set((process.env.WEB_BENCH || 'weight,loads,lighthouse,advance').split(','));
 
@@ -46,23 +44,26 @@ const median = (values) => {
 };
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-const server = await serveCompressed(site);
+const server = await serve(site, { compress: true });
 const { origin } = server;
 
 const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'romachika-bench-'));
-const browser = await launch({
-    executable: chromium, userDataDir,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
-});
+let browser;
+try {
+    browser = await launch('chromium', { tools: process.env.WEB_TOOLS });
+} catch (error) {
+    console.error(`bench-web: ${error.message}`);
+    process.exit(1);
+}
 const version = await (async () => {
-    const page = await browser.newPage();
+    const context = await browser.newContext();
+    const page = await context.newPage();
     const agent = await page.evaluate(() => navigator.userAgent);
-    await page.close();
+    await context.close();
     return agent;
 })();
 console.log(`machine: ${os.cpus().length} cores, load average ${os.loadavg().map((l) => l.toFixed(2)).join(' ')};`
-            + ` Chromium ${version.match(/Chrome\/([\d.]+)/)[1]}; the page ${site}`);
+            + ` ${browser.label}; the page ${site}`);
 
 // ---- Loads
 
@@ -83,29 +84,27 @@ const DESKTOP = {
     viewport: { width: 1280, height: 800 }, network: null, cpu: 1, userAgent: null,
 };
 
-// Every target the page's session attaches to (its service worker among
-// them) is held at its start until it has the page's network conditions, so
-// that a worker fetches at the phone's speed from its first request. The
-// sessions are the page session's own children, reached through it.
+// Every target a session of the page's own attaches to (its service worker
+// among them) is held at its start until it has the page's network
+// conditions, so that a worker fetches at the phone's speed from its first
+// request. They are that session's children, reached through it (as
+// sessions of their own puppeteer would take them over).
 async function throttleWorkers(page, conditions) {
+    const session = await page.cdpSession();
     let id = 1;
-    const own = page.event.bind(page);
-    page.event = (method, params) => {
-        if (method === 'Target.attachedToTarget') {
-            const send = (m, p = {}) => page.send('Target.sendMessageToTarget', {
-                sessionId: params.sessionId, message: JSON.stringify({ id: id++, method: m, params: p }),
-            }).catch(() => {});
-            (async () => {
-                if (conditions) {
-                    await send('Network.enable');
-                    await send('Network.emulateNetworkConditions', conditions);
-                }
-                await send('Runtime.runIfWaitingForDebugger');
-            })();
-        }
-        own(method, params);
-    };
-    await page.send('Target.setAutoAttach', { autoAttach: true, waitForDebuggerOnStart: true, flatten: false });
+    session.on('Target.attachedToTarget', ({ sessionId }) => {
+        const send = (method, params = {}) => session.send('Target.sendMessageToTarget', {
+            sessionId, message: JSON.stringify({ id: id++, method, params }),
+        });
+        (async () => {
+            if (conditions) {
+                await send('Network.enable');
+                await send('Network.emulateNetworkConditions', conditions);
+            }
+            await send('Runtime.runIfWaitingForDebugger');
+        })().catch(() => {});
+    });
+    await session.send('Target.setAutoAttach', { autoAttach: true, waitForDebuggerOnStart: true, flatten: false });
 }
 
 // Notes, in the page, the first animation frame after the program has shown
@@ -136,18 +135,18 @@ const painted = (page) => page.evaluate(() => new Promise((resolve, reject) => {
 // controls the page, a repeat visit. Returns both times, the files the page
 // loaded before painting, and what the server sent for each visit.
 async function visit(profile) {
-    const context = await browser.createBrowserContext();
+    const context = await browser.newContext();
     const page = await context.newPage();
     try {
         await throttleWorkers(page, profile.network);
-        await page.setViewport(profile.viewport);
+        await page.raw.setViewport(profile.viewport);
         if (profile.userAgent)
-            await page.send('Network.setUserAgentOverride', { userAgent: profile.userAgent(version) });
+            await page.raw.setUserAgent(profile.userAgent(version));
         if (profile.network)
-            await page.send('Network.emulateNetworkConditions', profile.network);
-        await page.send('Emulation.setCPUThrottlingRate', { rate: profile.cpu });
-        await page.evaluateOnNewDocument(watchPaint);
-        const first = server.requests.length;
+            await page.cdp('Network.emulateNetworkConditions', profile.network);
+        await page.cdp('Emulation.setCPUThrottlingRate', { rate: profile.cpu });
+        await page.raw.evaluateOnNewDocument(watchPaint);
+        const first = server.served.length;
         await page.goto(origin);
         const cold = await painted(page);
         const beforePaint = await page.evaluate((t) => performance.getEntriesByType('resource')
@@ -159,15 +158,15 @@ async function visit(profile) {
             else
                 navigator.serviceWorker.addEventListener('controllerchange', resolve, { once: true });
         })));
-        const firstVisit = server.requests.slice(first);
+        const firstVisit = server.served.slice(first);
         const toPaint = firstVisit.filter((r) => r.at <= navigated + cold);
         const installed = Math.max(...firstVisit.map((r) => r.at)) - navigated;
-        const second = server.requests.length;
+        const second = server.served.length;
         await page.goto(origin);
         const repeat = await painted(page);
         const controlled = await page.evaluate(() => Boolean(navigator.serviceWorker.controller));
         return { cold, repeat, controlled, beforePaint: ['index.html', ...beforePaint], toPaint, firstVisit, installed,
-                 repeatVisit: server.requests.slice(second) };
+                 repeatVisit: server.served.slice(second) };
     } finally {
         await context.close();
     }
@@ -321,10 +320,12 @@ function printLighthouse(preset, lhr, goals) {
         console.log(`  run warning: ${w}`);
 }
 
-// ---- Advance, in Chromium
+// ---- Advance, in each engine
 
-async function advanceInChromium() {
-    const context = await browser.createBrowserContext();
+// The drill started in a new context of `engine`, and the advance measured
+// with the engine's own pointer.
+async function advanceIn(engine) {
+    const context = await engine.newContext();
     const page = await context.newPage();
     try {
         await page.setViewport({ width: 1280, height: 800 });
@@ -387,15 +388,17 @@ try {
         console.log('Advance: each press\'s answer in the next frame; the advance drawn 100 to 117 ms after the press,'
                     + ' never earlier than 100 ms. Times from the click event\'s timeStamp to performance.now() at the'
                     + ' start of the resize observation that reads the new state in the first frame that draws it.');
-        console.log(report(`Chromium (${version.match(/Chrome\/[\d.]+/)[0]}, headless, Input.dispatchMouseEvent)`,
-                           await advanceInChromium()));
-        for (const [name, module] of [['Firefox ESR', './bench-firefox.mjs'], ['WebKitGTK', './bench-webkit.mjs']]) {
+        console.log(report(`${browser.label}, Input.dispatchMouseEvent`, await advanceIn(browser)));
+        for (const [name, input] of [['firefox', 'WebDriver BiDi input actions'], ['webkit', 'WebDriver actions']]) {
+            let engine = null;
             try {
-                const { advance } = await import(module);
-                const { label, summary } = await advance(origin, tools);
-                console.log(report(label, summary));
+                engine = await launch(name, { tools: process.env.WEB_TOOLS });
+                const summary = await advanceIn(engine);
+                console.log(report(`${engine.label}, ${input}`, summary));
             } catch (error) {
                 console.log(`${name}: not measured: ${error.message}`);
+            } finally {
+                await engine?.close();
             }
         }
     }

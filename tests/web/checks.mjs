@@ -1,31 +1,47 @@
-// What the page's checks share: running named checks and counting them, the
-// expectations, waiting for a condition, and reading the page's state.
+// What the page's checks share: running named checks in one engine and
+// counting them, the expectations, waiting for a condition, and reading the
+// page's state.
 import fs from 'node:fs';
 import path from 'node:path';
 
-let passed = 0, failed = 0;
+let passed = 0, failed = 0, skipped = 0;
+let engine = null;
 // WEB_CHECKS=REGEX runs only the checks whose names match (the others count
-// as neither passed nor failed).
+// as neither passed, failed nor skipped).
 const only = process.env.WEB_CHECKS ? new RegExp(process.env.WEB_CHECKS) : null;
 
-export async function check(name, body) {
+// The engine the checks run in (engines.mjs): its name heads each line, and
+// what it cannot do skips the checks that need it.
+export function inEngine(e) {
+    engine = e;
+}
+
+// Runs `body` as the check `name`, unless the engine lacks one of `needs`
+// (capabilities as engines.mjs names them), which prints why and counts the
+// check as skipped.
+export async function check(name, body, { needs = [] } = {}) {
     if (only && !only.test(name))
         return;
+    const lacking = needs.find((n) => engine.cannot[n]);
+    if (lacking) {
+        ++skipped;
+        console.log(`SKIP ${engine.name}: ${name}: ${engine.cannot[lacking]}`);
+        return;
+    }
     const started = Date.now();
     try {
         await body();
         ++passed;
-        console.log(`PASS ${name} (${Date.now() - started} ms)`);
+        console.log(`PASS ${engine.name}: ${name} (${Date.now() - started} ms)`);
     } catch (error) {
         ++failed;
-        console.log(`FAIL ${name}: ${error && error.stack || error}`);
+        console.log(`FAIL ${engine.name}: ${name}: ${error && error.stack || error}`);
     }
 }
 
-// Prints "N passed, N failed" and gives the exit status.
-export function summary() {
-    console.log(`${passed} passed, ${failed} failed`);
-    return failed ? 1 : 0;
+// The counts so far: { passed, failed, skipped }.
+export function counts() {
+    return { passed, failed, skipped };
 }
 
 export function expect(condition, message) {

@@ -2,7 +2,7 @@
 // point, ink in a box, and digits told apart by their shapes.
 import zlib from 'node:zlib';
 
-// Decodes an 8-bit RGB or RGBA, non-interlaced PNG (what Chromium's
+// Decodes an 8-bit RGB or RGBA, non-interlaced PNG (what the browsers'
 // screenshots are) into { width, height, rgba }.
 export function decodePng(buffer) {
     let offset = 8;
@@ -137,4 +137,16 @@ export function nearestDigit(templates, s) {
         }
     }
     return best;
+}
+
+// The part of `image` in `box` (whole pixels: its corner rounded, its size
+// rounded so that its far edge is too), as an image of its own.
+export function crop(image, box) {
+    const x = Math.round(box.x), y = Math.round(box.y);
+    const width = Math.min(Math.round(box.x + box.width) - x, image.width - x);
+    const height = Math.min(Math.round(box.y + box.height) - y, image.height - y);
+    const rgba = Buffer.alloc(width * height * 4);
+    for (let row = 0; row < height; ++row)
+        image.rgba.copy(rgba, row * width * 4, ((y + row) * image.width + x) * 4, ((y + row) * image.width + x + width) * 4);
+    return { width, height, rgba };
 }

@@ -3,7 +3,9 @@
 // release, a start from it at once whatever the network does, updates that
 // never mix two releases, and the page served from a sub-folder. Release A
 // is the page as built; release B the same program built with another
-// version string (scripts/test-web builds it).
+// version string (scripts/test-web builds it). Where the network goes away,
+// the server does (it refuses connections), so that the page and its
+// service worker lose it alike in every engine.
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -63,7 +65,26 @@ function installed(page, release) {
     }, 30000, 100);
 }
 
-export async function releaseChecks(browser, siteA, siteB) {
+// Engines that may make no update check at all for a load that comes right
+// after a failed install, although the page asks for one
+// (registration.update() once the window shows): in their interrupted
+// update, a load that asked the server nothing is followed by one more,
+// which must run A whole too.
+const LOADS_WITHOUT_UPDATE_CHECK = {
+    webkit: 'WebKitGTK at times fetches no sw.js for the page\'s update() right after a failed install',
+};
+
+// Engines that end at the next navigation after a service worker's fetch had
+// its connection broken: there the broken connection is put in the way of
+// B's install in a context of its own, after the other faults' context, and
+// its install's failure is its last load.
+const BROKEN_CONNECTION_LAST = {
+    webkit: 'WebKitGTK\'s MiniBrowser ends, at times, at the next navigation after a service worker\'s fetch'
+        + ' lost its connection, after libsoup\'s "soup_session_feature_request_queued: assertion'
+        + ' \'SOUP_IS_SESSION_FEATURE (feature)\' failed", a fault of WebKitGTK\'s network stack',
+};
+
+export async function releaseChecks(engine, siteA, siteB) {
     const describe = (site) => {
         const p = releasePath(site);
         const worker = fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
@@ -79,7 +100,7 @@ export async function releaseChecks(browser, siteA, siteB) {
     // HTTP cache, thrown away after.
     async function withPage(body, url = server.url) {
         server.site = A.site;
-        const context = await browser.createBrowserContext();
+        const context = await engine.newContext();
         const page = await context.newPage();
         await page.setViewport({ width: 1280, height: 800 });
         try {
@@ -98,11 +119,11 @@ export async function releaseChecks(browser, siteA, siteB) {
             expectWhole(await visit(page, url), A, 'the first visit');
             const s = await installed(page, A);
             expectSame(Object.keys(s.counts), [A.store], 'the stores');
-            await page.setOfflineMode(true);
+            await server.offline(true);
             try {
                 expectWhole(await visit(page, url), A, 'offline');
             } finally {
-                await page.setOfflineMode(false);
+                await server.offline(false);
             }
         });
     });
@@ -154,14 +175,18 @@ export async function releaseChecks(browser, siteA, siteB) {
                 server.missing.add(A.path + f);
             try {
                 await visit(page, url);
-                await page.setOfflineMode(true);
+                await server.offline(true);
+                // Come to the page from another one: WebKit takes a
+                // navigation to the address it shows for a reload, which
+                // asks the server again.
+                await page.goto('about:blank');
                 const load = await visit(page, url);
                 const lines = await page.evaluate(() => [...document.querySelectorAll('#message p')].map((p) => p.textContent));
                 expect(load.state === 'message', 'offline: the page does not say why it cannot run');
                 const file = files.find((f) => lines[0]?.includes(f));
                 expectSame(lines, network(file), 'the message offline');
             } finally {
-                await page.setOfflineMode(false);
+                await server.offline(false);
                 server.missing.clear();
             }
         });
@@ -171,7 +196,7 @@ export async function releaseChecks(browser, siteA, siteB) {
         await withPage(async (page, url) => {
             server.delays.set(A.path + 'romachika.wasm', 1500);
             try {
-                page.goto(url).catch(() => {});
+                await page.navigate(url);
                 await until('the first load under way', async () =>
                     server.served.some((s) => s.name === 'index.html' && s.status === 200), 10000, 20);
                 await sleep(200);
@@ -180,17 +205,17 @@ export async function releaseChecks(browser, siteA, siteB) {
             }
             expectWhole(await visit(page, url), A, 'after the reload');
             await installed(page, A);
-            await page.setOfflineMode(true);
+            await server.offline(true);
             try {
                 expectWhole(await visit(page, url), A, 'offline');
             } finally {
-                await page.setOfflineMode(false);
+                await server.offline(false);
             }
         });
     });
 
     if (!B) {
-        console.log('SKIP releases: updates (no second release was built)');
+        console.log(`SKIP ${engine.name}: releases: updates: no second release was built`);
         return server.close();
     }
 
@@ -208,39 +233,68 @@ export async function releaseChecks(browser, siteA, siteB) {
     });
 
     await check('releases: an interrupted update (B\'s program answers 500, then the connection breaks, then other bytes come): every load runs A whole; B once the server is healthy', async () => {
-        await withPage(async (page, url) => {
+        const wasm = B.path + 'romachika.wasm';
+        // The faults, in turn, each in the way of B's install from a page
+        // that runs A; `healthy`: then B from the server as it is.
+        const interrupted = (faults, healthy) => withPage(async (page, url) => {
             await visit(page, url);
             await installed(page, A);
             server.site = B.site;
-            const wasm = B.path + 'romachika.wasm';
-            for (const fault of ['error', 'reset', 'other bytes']) {
+            for (const fault of faults) {
                 const seen = server.served.length;
                 if (fault === 'reset')
                     server.broken.add(wasm);
                 else
                     server.failing.set(wasm, fault);
                 try {
-                    expectWhole(await visit(page, url), A, `with B's program failing (${fault})`);
+                    let from = seen;
+                    for (let load = 1; ; ++load) {
+                        const loaded = await visit(page, url).catch((error) => {
+                            error.message = `load ${load} with B's program failing (${fault}): ${error.message}`;
+                            throw error;
+                        });
+                        expectWhole(loaded, A, `with B's program failing (${fault}), load ${load}`);
+                        if (load > 1 || !LOADS_WITHOUT_UPDATE_CHECK[engine.name])
+                            break;
+                        const asked = await until('the update check', async () =>
+                            server.served.slice(from).some((s) => s.name === 'sw.js'), 5000, 50).catch(() => false);
+                        if (asked)
+                            break;
+                        console.log(`  ${fault}: the load asked the server nothing; loading once more`
+                                    + ` (${LOADS_WITHOUT_UPDATE_CHECK[engine.name]})`);
+                        from = server.served.length;
+                    }
                     await until(`B's install to fail (${fault})`, async () => {
                         const tried = server.served.slice(seen).some((s) => s.name === wasm);
                         return tried && (await stores(page)).settled;
-                    }, 30000, 100);
+                    }, 30000, 100).catch((error) => {
+                        const asked = server.served.slice(seen).map((s) => `${s.name} ${s.status}`).join(', ');
+                        throw new Error(`${error.message}; the server answered since the visit: ${asked}`);
+                    });
                     expectSame(Object.keys((await stores(page)).counts), [A.store], `the stores after the failed install (${fault})`);
                 } finally {
                     server.broken.clear();
                     server.failing.clear();
                 }
             }
+            if (!healthy)
+                return;
             expectWhole(await visit(page, url), A, 'the load that installs B');
             await installed(page, B);
             expectWhole(await visit(page, url), B, 'the load after B was installed');
         });
+        const last = BROKEN_CONNECTION_LAST[engine.name];
+        if (!last)
+            return interrupted(['error', 'reset', 'other bytes'], true);
+        console.log(`  the broken connection in a context of its own, its last load (${last})`);
+        await interrupted(['error', 'other bytes'], true);
+        await interrupted(['reset'], false);
     });
 
     await check('releases: served from a sub-folder: online, offline and after an update', async () => {
         const folder = await serve(A.site, { prefix: '/some/folder/' });
         try {
-            const context = await browser.createBrowserContext();
+            const context = await engine.newContext();
             const page = await context.newPage();
             try {
                 expectWhole(await visit(page, folder.url), A, 'online');
@@ -248,11 +302,11 @@ export async function releaseChecks(browser, siteA, siteB) {
                 expect(s.scope === folder.url, `the worker's scope: ${s.scope}`);
                 const outside = s.urls.filter((u) => !u.startsWith(folder.url));
                 expect(outside.length === 0, `stored outside the folder: ${outside.join(', ')}`);
-                await page.setOfflineMode(true);
+                await folder.offline(true);
                 try {
                     expectWhole(await visit(page, folder.url), A, 'offline');
                 } finally {
-                    await page.setOfflineMode(false);
+                    await folder.offline(false);
                 }
                 folder.site = B.site;
                 expectWhole(await visit(page, folder.url), A, 'the load that finds B');

@@ -1,32 +1,30 @@
-// The page in headless Chromium, driven from outside with real input events
-// (the Chrome DevTools Protocol, through cdp.mjs), read from screenshots,
-// from the page's own elements and from the browser's accessibility tree.
-//   node run.mjs SITE [SITE_B]
+// The page's checks in one browser engine (engines.mjs: chromium, firefox or
+// webkit), driven from outside with real input events, read from
+// screenshots, from the page's own elements and, in Chromium, from the
+// browser's accessibility tree.
+//   node run.mjs ENGINE SITE [SITE_B]
 // SITE: the page's folder; SITE_B: the same page built with another version
 // string, a second release for the checks of updates (releases.mjs).
-// Prints one line per check and "N passed, N failed"; exits non-zero when a
-// check failed.
+// WEB_TOOLS: the node_modules folder with puppeteer-core (scripts/web-tools).
+// Prints one line per check (PASS, FAIL, or SKIP with the reason the engine
+// cannot run it) and "ENGINE: N passed, N failed, N skipped"; exits non-zero
+// when a check failed.
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { launch } from './cdp.mjs';
-import { check, expect, expectSame, releasePath, sleep, state, summary, until } from './checks.mjs';
+import { check, counts, expect, expectSame, inEngine, releasePath, sleep, state, until } from './checks.mjs';
+import { launch } from './engines.mjs';
 import { releaseChecks } from './releases.mjs';
 import { serve } from './server.mjs';
-import { decodePng, hex, inkBox, near, nearestDigit, pixel, shape } from './pixels.mjs';
+import { crop, decodePng, hex, inkBox, near, nearestDigit, pixel, shape } from './pixels.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const site = path.resolve(process.argv[2] || '');
-const siteB = process.argv[3] ? path.resolve(process.argv[3]) : null;
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+const engineName = process.argv[2] || '';
+const site = path.resolve(process.argv[3] || '');
+const siteB = process.argv[4] ? path.resolve(process.argv[4]) : null;
 if (!fs.existsSync(path.join(site, 'index.html'))) {
     console.error(`test-web: no page in ${site} (make web builds it)`);
-    process.exit(1);
-}
-if (!fs.existsSync(chromium)) {
-    console.error(`test-web: ${chromium} is missing (Debian package chromium)`);
     process.exit(1);
 }
 
@@ -88,13 +86,15 @@ const DOUBLE_CLICK_MS = 500;
 const server = await serve(site);
 const { origin, missing, broken } = server;
 
-const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'romachika-chromium-'));
-const browser = await launch({
-    executable: chromium,
-    userDataDir,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync', '--window-size=1280,800'],
-});
+let engine;
+try {
+    engine = await launch(engineName, { tools: process.env.WEB_TOOLS });
+} catch (error) {
+    console.error(`test-web: ${engineName}: ${error.message}`);
+    process.exit(1);
+}
+inEngine(engine);
+console.log(`${engine.name}: ${engine.label}`);
 
 // Where the window is: its frame and its client area, in CSS pixels of the
 // page, its scale, and the caption it shows.
@@ -140,7 +140,8 @@ const messageLines = (page) => page.evaluate(() =>
 
 // Records what the window shows in every frame (the strip's pair, the answer
 // box, whether the rating shows) with the time the frame was made, and each
-// click on an element with the click's time: when a change reached the
+// click on an element with the click's time (the input's, event.timeStamp)
+// and the time the page began handling it: when a change reached the
 // screen, and how long after a press. A frame runs its animation frame
 // callbacks (the page may make a change in one), lays out, then delivers
 // resize observations, then paints: a probe resized in every frame has each
@@ -152,7 +153,7 @@ function record(page) {
         document.addEventListener('click', (e) => {
             const target = e.target.closest?.('[data-name]');
             if (target)
-                r.clicks.push({ name: target.dataset.name, at: e.timeStamp });
+                r.clicks.push({ name: target.dataset.name, at: e.timeStamp, handled: performance.now() });
         }, true);
         const probe = document.createElement('div');
         probe.style.cssText = 'position: fixed; left: 0; top: 0; width: 1px; height: 1px; visibility: hidden';
@@ -178,11 +179,13 @@ const recorded = (page, from = { frames: 0, clicks: 0 }) => page.evaluate((f) =>
 }), from);
 
 // A screenshot of the page (of the window's client area where `clip` is
-// given), as pixels. ox, oy: where its first pixel is on the page; scale:
-// image pixels per CSS pixel.
+// given, in CSS pixels at scale 1), as pixels. ox, oy: where its first pixel
+// is on the page; scale: image pixels per CSS pixel.
 async function grab(page, clip = null, scale = 1) {
-    const png = await page.screenshot(clip ? { clip } : {});
-    return { image: decodePng(Buffer.from(png)), ox: clip ? clip.x : 0, oy: clip ? clip.y : 0, scale };
+    const image = decodePng(await page.screenshot());
+    if (!clip)
+        return { image, ox: 0, oy: 0, scale };
+    return { image: crop(image, clip), ox: Math.round(clip.x), oy: Math.round(clip.y), scale };
 }
 const grabWindow = (page, g) => grab(page, { x: g.client.x, y: g.client.y, width: g.client.width, height: g.client.height });
 
@@ -207,22 +210,30 @@ function inside(b, margin = 4) {
 // A real click: the pointer moves to the middle of the box, presses and
 // releases. A second click on the same key within the double-click time
 // would be a double click, which is no press: such a click waits first,
-// unless `quick` asks for it.
+// unless `quick` asks for it; where the page records its clicks, by the
+// page's clock from the last click it saw, which a busy machine may have
+// handed it later than it was sent.
 let lastClick = { box: null, at: 0 };
 async function click(page, g, b, quick = false) {
     const wait = !quick && lastClick.box === b ? lastClick.at + DOUBLE_CLICK_MS + 50 - Date.now() : 0;
     if (wait > 0)
         await sleep(wait);
+    if (!quick && lastClick.box === b) {
+        await page.evaluate((ms) => new Promise((resolve) => {
+            const last = window.romachikaRecord?.clicks.at(-1);
+            setTimeout(resolve, last ? Math.max(0, last.at + ms - performance.now()) : 0);
+        }), DOUBLE_CLICK_MS + 50);
+    }
     lastClick = { box: b, at: Date.now() };
     await page.mouse.click(g.client.x + (b.x + b.width / 2) * g.scale, g.client.y + (b.y + b.height / 2) * g.scale);
 }
 
 // Digit shapes drawn by the browser from the page's own face at the size of
 // the strip's pair (48 pt = 64 px), to read the digits on the screen.
-async function digitTemplates(context) {
+async function digitTemplates() {
+    const context = await engine.newContext();
     const page = await context.newPage();
     await page.goto(origin + releasePath(site) + 'about.html');
-    await page.setViewport({ width: 200, height: 120 });
     const shots = {};
     for (let d = 0; d <= 9; ++d) {
         await page.evaluate(async (digit) => {
@@ -233,19 +244,30 @@ async function digitTemplates(context) {
                 background: #fff; line-height: 1">${digit}</div>`;
             document.body.style.background = '#fff';
         }, d);
-        const image = decodePng(Buffer.from(await page.screenshot()));
+        const image = decodePng(await page.screenshot());
         shots[d] = shape(image, box(0, 0, image.width, image.height));
     }
-    await page.close();
+    await context.close();
     return shots;
 }
 
-// Screenshots kept for a person to look at, beside the page's folder.
-const shots = path.join(path.dirname(site), 'screenshots');
+// Screenshots kept for a person to look at, beside the page's folder, one
+// folder per engine, made anew each run.
+const shots = path.join(path.dirname(site), 'screenshots', engine.name);
+fs.rmSync(shots, { recursive: true, force: true });
 fs.mkdirSync(shots, { recursive: true });
 async function keep(page, name) {
     await page.screenshot({ path: path.join(shots, `${name}.png`) });
 }
+
+// Firefox and WebKit set a line of the page's face up to one pixel lower than
+// Chromium and the desktop do (the rating's first line, the notice's first
+// two: the line height the face's metrics give is fractional, and each
+// engine rounds where the text sits in it its own way). Where a sample
+// inside a box falls on a glyph of the desktop's grab, they are held to that
+// glyph one pixel above or below as well; each such match is printed.
+const GLYPH_ROWS = { firefox: 1, webkit: 1 }[engine.name] ?? 0;
+const dark = (c) => (c[0] * 299 + c[1] * 587 + c[2] * 114) / 1000 < 128;
 
 // The page's window against a grab of the desktop window in the same phase
 // (tests/web/desktop/, made by tools/grab_phases at scale 1 on X11): each
@@ -266,7 +288,13 @@ function compareWithDesktop(shot, reference, names, texts) {
                 if (x < 0 || y < 0 || x >= desk.width || y >= desk.height)
                     continue;
                 const p = at(page, x, y), d = at(desk, x, y);
-                if (!near(p, d, 12))
+                if (near(p, d, 12))
+                    continue;
+                const shifted = where === 'inside' && dark(d)
+                    ? [-GLYPH_ROWS, GLYPH_ROWS].find((r) => r && near(at(page, x, y + r), d, 12)) : undefined;
+                if (shifted)
+                    console.log(`  ${name} ${where} at ${x},${y}: on a glyph, matched ${shifted > 0 ? 'below' : 'above'}`);
+                else
                     wrong.push(`${name} ${where} at ${x},${y}: ${hex(p)}, desktop ${hex(d)}`);
             }
         }
@@ -279,7 +307,6 @@ function compareWithDesktop(shot, reference, names, texts) {
         for (let y = b.y + 2; y < b.y + b.height - 2; ++y) {
             for (let x = b.x + 2; x < b.x + b.width - 2; ++x) {
                 const p = at(page, x, y), d = at(desk, x, y);
-                const dark = (c) => (c[0] * 299 + c[1] * 587 + c[2] * 114) / 1000 < 128;
                 boxInked += dark(d) || dark(p) ? 1 : 0;
                 boxDiffering += Math.max(...p.map((v, i) => Math.abs(v - d[i]))) > 64 ? 1 : 0;
             }
@@ -293,7 +320,8 @@ function compareWithDesktop(shot, reference, names, texts) {
 
 // ---- The checks themselves
 
-const desktop = await browser.newPage();
+const desktopContext = await engine.mainContext();
+const desktop = await desktopContext.newPage();
 await desktop.setViewport({ width: 1280, height: 800 });
 let geometry = null;
 
@@ -378,8 +406,8 @@ await check("desktop: the window at the opening against the desktop window's: sa
 });
 
 await check('desktop: the accessibility tree names Start, Quit, the keys and the text boxes as the desktop does', async () => {
-    await desktop.send('Accessibility.enable');
-    const { nodes } = await desktop.send('Accessibility.getFullAXTree');
+    await desktop.cdp('Accessibility.enable');
+    const { nodes } = await desktop.cdp('Accessibility.getFullAXTree');
     const shown = nodes.filter((n) => !n.ignored);
     const named = (role) => shown.filter((n) => n.role?.value === role).map((n) => n.name?.value ?? '');
     // In the page's order: the window's close box, then the window's own in
@@ -389,7 +417,7 @@ await check('desktop: the accessibility tree names Start, Quit, the keys and the
     const live = shown.find((n) => n.role?.value === 'status' && n.properties?.some((p) => p.name === 'live'
                                                                                        && p.value.value === 'polite'));
     expect(live, 'no polite live region');
-});
+}, { needs: ['accessibility'] });
 
 await check('desktop: the focus is in Text1 when the window opens: typing goes there', async () => {
     expect(await desktop.evaluate(() => document.activeElement?.dataset.name) === 'Text1', 'the focus is not in Text1');
@@ -402,18 +430,21 @@ await check('desktop: the focus is in Text1 when the window opens: typing goes t
 
 let templates = null;
 await check("the page's face draws the ten digits the strip shows, each its own shape", async () => {
-    templates = await digitTemplates(browser);
+    templates = await digitTemplates();
     const shapes = Object.values(templates).map((t) => JSON.stringify(t));
     expect(shapes.every(Boolean) && new Set(shapes).size === 10, 'the digits do not differ in the face');
 });
 
 // Waits for the advance after the press at `press` (a click recorded) and
 // returns { answerFrame, advanceFrame } from the recording, each with its
-// time after the press.
+// time after the press. The answer's frame is the first that began after the
+// page began handling the click: the browser takes the input's time before
+// it hands the click to the page, and may begin a frame in between, which
+// cannot show the press yet.
 async function pressed(page, press, from) {
     const found = await until('the advance', async () => {
         const { frames } = await recorded(page, from);
-        const after = frames.filter((f) => f.at > press.at);
+        const after = frames.filter((f) => f.at > press.handled);
         const advance = after.find((f) => f.text3 === '');
         return advance ? { answer: after[0], advance } : null;
     }, 5000, 20);
@@ -422,6 +453,9 @@ async function pressed(page, press, from) {
 }
 
 let startedAt = null, startedWall = 0;
+// The right presses made by the check that starts the run, which the whole
+// run goes on from.
+let rightBefore = 0;
 const advances = [];
 await check('desktop: Start shows digits; a press shows its answer in the next frame and moves the strip along 100 ms later, never early', async () => {
     await record(desktop);
@@ -439,7 +473,9 @@ await check('desktop: Start shows digits; a press shows its answer in the next f
     expect(!digits.Label2.shown, 'the title still shows during the run');
     // The digit in Text1 as the screen shows it, read by its shape.
     const shot = await grabWindow(desktop, geometry);
-    const drawn = nearestDigit(templates, shape(shot.image, inShot(shot, geometry, inside(BOX.Text1))));
+    const ink1 = shape(shot.image, inShot(shot, geometry, inside(BOX.Text1)));
+    expect(ink1, `Text1 holds ${digits.Text1.text} but shows nothing`);
+    const drawn = nearestDigit(templates, ink1);
     expect(String(drawn) === digits.Text1.text, `Text1 holds ${digits.Text1.text} but shows ${drawn}`);
     // A click on a key leaves the focus on Start, where the click on it put
     // it; three presses, each right.
@@ -450,6 +486,7 @@ await check('desktop: Start shows digits; a press shows its answer in the next f
         await click(desktop, geometry, KEY[answer]);
         const press = await until('the press', async () => (await recorded(desktop, from)).clicks.at(-1));
         const p = await pressed(desktop, press, from);
+        ++rightBefore;
         advances.push(p.advanceMs);
         expect(p.answerFrame.text3 === String(answer) && p.answerFrame.text1 === String(a),
                `the frame after the press shows "${p.answerFrame.text3}" in Text3 and ${p.answerFrame.text1} in Text1`);
@@ -469,7 +506,7 @@ await check('desktop: a whole one-minute run ends at 60 s, never early, with its
     // right presses with, at the 10th, a double click on the right key and,
     // at the 20th, quick presses on a wrong key, the right one and the wrong
     // one again (all three judged against one pair).
-    let right = 3, wrong = 0, presses = 3;
+    let right = rightBefore, wrong = 0, presses = rightBefore;
     while (right < 35) {
         const t = await elements(desktop, ['Text1', 'Text2']);
         const sum = Number(t.Text1.text) + Number(t.Text2.text);
@@ -546,21 +583,27 @@ await check("desktop: the window after a run against the desktop window's: same 
     expect(wrong.length === 0, wrong.join('\n    '));
 });
 
-await check('desktop: the service worker makes the page installable and keeps it working offline', async () => {
+// No network: the server refuses connections, for the page and its service
+// worker alike (a worker that stored nothing would pass for one that keeps
+// the page working offline if it could still reach the server).
+await check('desktop: the service worker controls the page and keeps it working offline', async () => {
     const active = await desktop.evaluate(() => Promise.race([
         navigator.serviceWorker.ready.then(() => navigator.serviceWorker.controller !== null),
         new Promise((resolve) => setTimeout(() => resolve(false), 20000))]));
     expect(active, 'no service worker controls the page');
-    const { installabilityErrors } = await desktop.send('Page.getInstallabilityErrors');
-    expect(installabilityErrors.length === 0, `not installable: ${JSON.stringify(installabilityErrors)}`);
-    await desktop.setOfflineMode(true);
+    await server.offline(true);
     try {
         geometry = await openPage(desktop);
         expect(geometry.caption === CAPTION, 'offline: no window');
     } finally {
-        await desktop.setOfflineMode(false);
+        await server.offline(false);
     }
 });
+
+await check('desktop: the browser finds the page installable (manifest, icons, service worker)', async () => {
+    const { installabilityErrors } = await desktop.cdp('Page.getInstallabilityErrors');
+    expect(installabilityErrors.length === 0, `not installable: ${JSON.stringify(installabilityErrors)}`);
+}, { needs: ['installability'] });
 
 await check('desktop: Quit ends the program; the page says so and starts it again', async () => {
     geometry = await openPage(desktop);
@@ -584,7 +627,7 @@ await check("desktop: the window's close button ends the program as Quit does", 
 });
 
 await check('keyboard only: Tab goes through the window in its order and on to the page\'s link; Enter on Start starts a run, Space and Enter on a key press it; the focus shows', async () => {
-    const context = await browser.createBrowserContext();
+    const context = await engine.newContext();
     const page = await context.newPage();
     try {
         await page.setViewport({ width: 1280, height: 800 });
@@ -649,34 +692,34 @@ await check('where it cannot run, the page says why in Japanese', async () => {
     ];
     for (const [name, how, url, lines] of cases) {
         // A context of its own each time: no service worker answers for the
-        // server.
-        const context = await browser.createBrowserContext();
+        // server. The browser without WebAssembly is made by the server, with
+        // a script that runs before the page's own.
+        const context = await engine.newContext();
         const page = await context.newPage();
         if (how.missing)
             missing.add(how.missing);
         if (how.broken)
             broken.add(how.broken);
+        if (how.noWasm)
+            server.inject = 'delete globalThis.WebAssembly;';
         try {
-            if (how.noWasm)
-                await page.evaluateOnNewDocument(() => { delete globalThis.WebAssembly; });
             await page.goto(url);
             await until(name, async () => (await state(page)) === 'message', 20000);
             expectSame(await messageLines(page), lines, name);
         } finally {
             missing.delete(how.missing);
             broken.delete(how.broken);
+            server.inject = null;
             await context.close();
         }
     }
 });
 
-// A phone: its screen, touch for the mouse, and a phone's user agent.
+// A phone: its screen at ratio 3, touch for the mouse, and a phone's user
+// agent.
 async function phonePage(context, width, height) {
     const page = await context.newPage();
-    await page.emulate({
-        userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/130.0 Mobile Safari/537.36',
-        viewport: { width, height, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
-    });
+    await page.emulatePhone({ width, height, landscape: width > height });
     return page;
 }
 // The whole window in the visible part of the page, nothing to scroll.
@@ -693,7 +736,7 @@ async function inView(page) {
 }
 
 await check('phone (390 x 844, touch): the whole window is in view, drawn at its scale, and taps on Start and a key are clicks', async () => {
-    const context = await browser.createBrowserContext();
+    const context = await engine.newContext();
     const phone = await phonePage(context, 390, 844);
     try {
         await openPage(phone);
@@ -732,10 +775,10 @@ await check('phone (390 x 844, touch): the whole window is in view, drawn at its
     } finally {
         await context.close();
     }
-});
+}, { needs: ['phone'] });
 
 await check('phone turned (844 x 390, touch): the whole window is in view and a tap on Start is a click', async () => {
-    const context = await browser.createBrowserContext();
+    const context = await engine.newContext();
     const phone = await phonePage(context, 844, 390);
     try {
         await openPage(phone);
@@ -747,11 +790,13 @@ await check('phone turned (844 x 390, touch): the whole window is in view and a 
     } finally {
         await context.close();
     }
-});
+}, { needs: ['phone'] });
 
-await releaseChecks(browser, site, siteB);
+await desktopContext.close();
+await releaseChecks(engine, site, siteB);
 
-await browser.close();
+await engine.close();
 server.close();
-fs.rmSync(userDataDir, { recursive: true, force: true });
-process.exit(summary());
+const { passed, failed, skipped } = counts();
+console.log(`${engine.name}: ${passed} passed, ${failed} failed, ${skipped} skipped`);
+process.exit(failed ? 1 : 0);

@@ -1,21 +1,59 @@
-// A static server for the page's folder on 127.0.0.1, on a free port, that
-// answers as common static hosts do (Cache-Control: public, max-age=600,
-// and an ETag, with 304 for a request that names it) and can misbehave on
-// request: leave files out (404, as a server missing them would), break the
-// connection for files, answer 500 or other bytes for them, or accept
-// connections and never answer at all (a tunnel, a captive portal). It can
-// serve the folder under a sub-folder of its own, and be switched to
-// another folder (a new release put on the server).
+// A static server for the page's folder on 127.0.0.1, on a free port.
+//
+// For the checks it answers as common static hosts do (Cache-Control:
+// public, max-age=600, and an ETag, with 304 for a request that names it)
+// and can misbehave on request: leave files out (404, as a server missing
+// them would), break the connection for files, answer 500 or other bytes for
+// them, accept connections and never answer at all (a tunnel, a captive
+// portal), or be gone altogether (no network: connections refused, and the
+// ones open dropped), which takes the network away from every browser alike,
+// its service workers included. It can serve the folder under a sub-folder
+// of its own, be switched to another folder (a new release put on the
+// server), and put a script first in the page's head (a browser that lacks
+// something, for every engine the same way).
+//
+// For the benchmark's loads it serves as a static server would serve a
+// browser in the field: each file compressed in the best way the request
+// accepts (brotli -q 11, else gzip -9; WOFF2 and PNG as they are, being
+// compressed already), to be revalidated at each use (no-cache), so that a
+// repeat visit asks again and gets 304 for what has not changed.
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import zlib from 'node:zlib';
 
 const TYPES = {
     '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
     '.woff2': 'font/woff2', '.svg': 'image/svg+xml', '.png': 'image/png', '.txt': 'text/plain; charset=utf-8',
     '.webmanifest': 'application/manifest+json',
 };
+const COMPRESSED_ALREADY = new Set(['.woff2', '.png']);
+
+export function brotli(data) {
+    return zlib.brotliCompressSync(data, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11,
+                                                     [zlib.constants.BROTLI_PARAM_SIZE_HINT]: data.length } });
+}
+
+export function gzip(data) {
+    return zlib.gzipSync(data, { level: 9 });
+}
+
+// Every file under `site`, by its name relative to it (with '/').
+export function filesOf(site) {
+    const names = [];
+    const walk = (dir) => {
+        for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+            const full = path.join(dir, entry.name);
+            if (entry.isDirectory())
+                walk(full);
+            else if (entry.isFile())
+                names.push(path.relative(site, full).split(path.sep).join('/'));
+        }
+    };
+    walk(site);
+    return names.sort();
+}
 
 // Returns a server whose fields can be changed while it runs:
 //   origin, url      http://127.0.0.1:PORT/ and the page's address under it
@@ -27,14 +65,30 @@ const TYPES = {
 //   silent           file names never answered (nor closed)
 //   delays           file name -> milliseconds to wait before answering
 //   tunnel           when true, no request is answered (nor closed)
-//   served           [{ name, status }] of every answer, in order (status
-//                    'reset' for a broken connection)
+//   inject           a script put first in the head of every HTML page, or null
+//   served           { name, status, encoding, bytes, at } of every answer, in
+//                    order (status 'reset' for a broken connection; bytes of
+//                    the body sent; at: when, in ms since the epoch)
+//   offline(true)    no network: connections are refused and the open ones
+//                    dropped; offline(false) answers again (both async)
 //   close()
-export async function serve(site, { prefix = '/' } = {}) {
+// Options: prefix (the sub-folder, '/' by default); compress (false by
+// default) with cacheControl ('no-cache' then, else 'public, max-age=600').
+export async function serve(site, { prefix = '/', compress = false, cacheControl = null } = {}) {
     const control = {
         site, missing: new Set(), broken: new Set(), failing: new Map(), silent: new Set(), delays: new Map(),
-        tunnel: false, served: [],
+        tunnel: false, inject: null, served: [],
     };
+    const caching = cacheControl ?? (compress ? 'no-cache' : 'public, max-age=600');
+    const packed = new Map();
+    const encodings = (file, body) => {
+        const stat = fs.statSync(file);
+        const key = `${file} ${stat.size} ${stat.mtimeMs}`;
+        if (!packed.has(key))
+            packed.set(key, { br: brotli(body), gzip: gzip(body) });
+        return packed.get(key);
+    };
+    const sockets = new Set();
     const held = new Set();
     const server = http.createServer((request, response) => {
         if (control.tunnel) {
@@ -50,50 +104,98 @@ export async function serve(site, { prefix = '/' } = {}) {
             return;
         }
         if (name !== null && control.broken.has(name)) {
-            control.served.push({ name, status: 'reset' });
+            control.served.push({ name, status: 'reset', encoding: null, bytes: 0, at: Date.now() });
             request.socket.destroy();
             return;
         }
         const root = path.resolve(control.site);
         const file = name === null ? '' : path.join(root, name);
-        const answer = (status, headers, body) => {
-            control.served.push({ name, status });
-            response.writeHead(status, headers);
-            response.end(body);
+        const answer = (status, headers, body = null, encoding = null) => {
+            const bytes = body ? body.length : 0;
+            control.served.push({ name, status, encoding, bytes, at: Date.now() });
+            response.writeHead(status, body ? { ...headers, 'Content-Length': bytes } : headers);
+            response.end(request.method === 'HEAD' ? undefined : body ?? undefined);
         };
         if (name === null || control.missing.has(name) || !file.startsWith(root + path.sep) || !fs.existsSync(file)
             || !fs.statSync(file).isFile()) {
-            answer(404, { 'Content-Type': 'text/plain' }, 'not found');
+            answer(404, { 'Content-Type': 'text/plain' }, Buffer.from('not found'));
             return;
         }
         const failure = control.failing.get(name);
         if (failure === 'error') {
-            answer(500, { 'Content-Type': 'text/plain' }, 'internal server error');
+            answer(500, { 'Content-Type': 'text/plain' }, Buffer.from('internal server error'));
             return;
         }
+        const extension = path.extname(file);
         let body = fs.readFileSync(file);
+        let changed = false;
         if (failure === 'other bytes') {
             body = Buffer.from(body);
             body[body.length >> 1] ^= 0xff;
+            changed = true;
+        }
+        if (control.inject !== null && extension === '.html') {
+            body = Buffer.from(body.toString('utf8').replace('<head>', `<head>\n<script>${control.inject}</script>`));
+            changed = true;
         }
         const tag = `"${crypto.createHash('sha1').update(body).digest('hex')}"`;
-        const headers = { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-                          'Cache-Control': 'public, max-age=600', ETag: tag };
-        const send = () => (request.headers['if-none-match'] === tag ? answer(304, headers) : answer(200, headers, body));
+        const headers = { 'Content-Type': TYPES[extension] || 'application/octet-stream', 'Cache-Control': caching,
+                          ETag: tag };
+        let encoding = null;
+        if (compress && !COMPRESSED_ALREADY.has(extension)) {
+            headers.Vary = 'Accept-Encoding';
+            const accepted = new Set(String(request.headers['accept-encoding'] || '').split(',')
+                .map((e) => e.split(';')[0].trim()));
+            encoding = ['br', 'gzip'].find((e) => accepted.has(e)) || null;
+            if (encoding) {
+                body = changed ? (encoding === 'br' ? brotli(body) : gzip(body)) : encodings(file, body)[encoding];
+                headers['Content-Encoding'] = encoding;
+            }
+        }
+        const send = () => (request.headers['if-none-match'] === tag ? answer(304, headers)
+                                                                      : answer(200, headers, body, encoding));
         const delay = control.delays.get(name);
         if (delay)
             setTimeout(send, delay);
         else
             send();
     });
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-    const origin = `http://127.0.0.1:${server.address().port}/`;
+    server.on('connection', (socket) => {
+        sockets.add(socket);
+        socket.on('close', () => sockets.delete(socket));
+    });
+    const listen = (port) => new Promise((resolve, reject) => {
+        server.once('error', reject);
+        server.listen(port, '127.0.0.1', () => {
+            server.off('error', reject);
+            resolve();
+        });
+    });
+    await listen(0);
+    const { port } = server.address();
+    const origin = `http://127.0.0.1:${port}/`;
+    let listening = true;
+    const drop = () => {
+        for (const socket of sockets)
+            socket.destroy();
+        held.clear();
+    };
     return Object.assign(control, {
         origin,
         url: origin + prefix.slice(1),
+        async offline(off) {
+            if (off && listening) {
+                listening = false;
+                const closed = new Promise((resolve) => server.close(resolve));
+                drop();
+                await closed;
+            } else if (!off && !listening) {
+                await listen(port);
+                listening = true;
+            }
+        },
         close() {
-            for (const socket of held)
-                socket.destroy();
+            drop();
             server.close();
         },
         // Answers again; what the tunnel held stays unanswered.
