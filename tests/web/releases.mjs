@@ -65,13 +65,12 @@ function installed(page, release) {
     }, 30000, 100);
 }
 
-// Engines that may make no update check at all for a load that comes right
-// after a failed install, although the page asks for one
-// (registration.update() once the window shows): in their interrupted
-// update, a load that asked the server nothing is followed by one more,
-// which must run A whole too.
+// Engines that may make no update check at all for a load, although the page
+// asks for one (registration.update() once the window shows): there a load
+// meant to find a new release that asked the server nothing is followed by
+// one more, which must run the release in use whole too.
 const LOADS_WITHOUT_UPDATE_CHECK = {
-    webkit: 'WebKitGTK at times fetches no sw.js for the page\'s update() right after a failed install',
+    webkit: 'WebKitGTK at times fetches no sw.js for the page\'s update()',
 };
 
 // Engines that end at the next navigation after a service worker's fetch had
@@ -112,6 +111,27 @@ export async function releaseChecks(engine, siteA, siteB) {
     async function visit(page, url) {
         await page.goto(url);
         return loaded(page);
+    }
+    // A load meant to find a newer release on `srv`: it runs `release`, the
+    // one in use, whole; where the engine may make no update check, a load
+    // that asked `srv` nothing is followed by one more.
+    async function visitToFind(page, url, srv, release, what) {
+        for (let load = 1; ; ++load) {
+            const from = srv.served.length;
+            const loaded = await visit(page, url).catch((error) => {
+                error.message = `${what}, load ${load}: ${error.message}`;
+                throw error;
+            });
+            expectWhole(loaded, release, `${what}, load ${load}`);
+            if (load > 1 || !LOADS_WITHOUT_UPDATE_CHECK[engine.name])
+                return;
+            const asked = await until('the update check', async () =>
+                srv.served.slice(from).some((x) => x.name === 'sw.js'), 5000, 50).catch(() => false);
+            if (asked)
+                return;
+            console.log(`  ${what}: the load asked the server nothing; loading once more`
+                        + ` (${LOADS_WITHOUT_UPDATE_CHECK[engine.name]})`);
+        }
     }
 
     await check('releases: a first visit runs the release and installs it whole; offline, the page starts from it', async () => {
@@ -224,7 +244,7 @@ export async function releaseChecks(engine, siteA, siteB) {
             await visit(page, url);
             await installed(page, A);
             server.site = B.site;
-            expectWhole(await visit(page, url), A, 'the load that finds B on the server');
+            await visitToFind(page, url, server, A, 'the load that finds B on the server');
             await installed(page, B);
             // A's store goes once B has taken over.
             await until("A's store gone", async () => !((await stores(page)).counts[A.store]), 10000, 50);
@@ -247,23 +267,7 @@ export async function releaseChecks(engine, siteA, siteB) {
                 else
                     server.failing.set(wasm, fault);
                 try {
-                    let from = seen;
-                    for (let load = 1; ; ++load) {
-                        const loaded = await visit(page, url).catch((error) => {
-                            error.message = `load ${load} with B's program failing (${fault}): ${error.message}`;
-                            throw error;
-                        });
-                        expectWhole(loaded, A, `with B's program failing (${fault}), load ${load}`);
-                        if (load > 1 || !LOADS_WITHOUT_UPDATE_CHECK[engine.name])
-                            break;
-                        const asked = await until('the update check', async () =>
-                            server.served.slice(from).some((s) => s.name === 'sw.js'), 5000, 50).catch(() => false);
-                        if (asked)
-                            break;
-                        console.log(`  ${fault}: the load asked the server nothing; loading once more`
-                                    + ` (${LOADS_WITHOUT_UPDATE_CHECK[engine.name]})`);
-                        from = server.served.length;
-                    }
+                    await visitToFind(page, url, server, A, `with B's program failing (${fault})`);
                     await until(`B's install to fail (${fault})`, async () => {
                         const tried = server.served.slice(seen).some((s) => s.name === wasm);
                         return tried && (await stores(page)).settled;
@@ -279,7 +283,7 @@ export async function releaseChecks(engine, siteA, siteB) {
             }
             if (!healthy)
                 return;
-            expectWhole(await visit(page, url), A, 'the load that installs B');
+            await visitToFind(page, url, server, A, 'the load that installs B');
             await installed(page, B);
             expectWhole(await visit(page, url), B, 'the load after B was installed');
         });
@@ -309,7 +313,7 @@ export async function releaseChecks(engine, siteA, siteB) {
                     await folder.offline(false);
                 }
                 folder.site = B.site;
-                expectWhole(await visit(page, folder.url), A, 'the load that finds B');
+                await visitToFind(page, folder.url, folder, A, 'the load that finds B');
                 await installed(page, B);
                 expectWhole(await visit(page, folder.url), B, 'after the update');
             } finally {

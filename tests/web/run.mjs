@@ -270,7 +270,7 @@ const GLYPH_ROWS = { firefox: 1, webkit: 1 }[engine.name] ?? 0;
 const dark = (c) => (c[0] * 299 + c[1] * 587 + c[2] * 114) / 1000 < 128;
 
 // The page's window against a grab of the desktop window in the same phase
-// (tests/web/desktop/, made by tools/grab_phases at scale 1 on X11): each
+// (tests/web/desktop/, made by `grab_phases --page-references` on X11): each
 // shown element's box and colours, sampled just inside its corners and just
 // outside its edges, and how much the glyphs of `texts` differ.
 function compareWithDesktop(shot, reference, names, texts) {
