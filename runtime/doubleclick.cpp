@@ -9,3 +9,8 @@ bool DoubleClicks::isSecond(int key, std::uint64_t atMs, std::uint64_t intervalM
     lastWasSecond_ = second;
     return second;
 }
+
+void DoubleClicks::elsewhere()
+{
+    any_ = false;
+}

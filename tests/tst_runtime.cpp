@@ -96,7 +96,8 @@ void RuntimeTest::numberTexts()
 void RuntimeTest::doubleClicks_data()
 {
     // Presses as key@ms, judged with a double-click time of 500 ms; "2nd"
-    // marks a double click's second press, "1" a single click.
+    // marks a double click's second press, "1" a single click; x@ms is a
+    // press elsewhere in the window (a button, a text box), judged "-".
     QTest::addColumn<QStringList>("presses");
     QTest::addColumn<QStringList>("judged");
     auto row = [](const char *name, const QString &presses, const QString &judged) {
@@ -112,6 +113,8 @@ void RuntimeTest::doubleClicks_data()
     row("just past the double-click time", "7@1000 7@1501", "1 1");
     row("a clock that went back", "7@1000 7@900", "1 1");
     row("index 0 and no press before", "0@0 0@0", "1 2nd");
+    row("key A, Start and key A again", "5@0 x@150 5@300", "1 - 1");
+    row("a press elsewhere, then a double click", "x@0 5@100 5@200", "- 1 2nd");
 }
 
 void RuntimeTest::doubleClicks()
@@ -122,6 +125,11 @@ void RuntimeTest::doubleClicks()
     QStringList got;
     for (const QString &press : presses) {
         const QStringList keyAt = press.split(u'@');
+        if (keyAt[0] == u'x') {
+            judge.elsewhere();
+            got << QStringLiteral("-");
+            continue;
+        }
         got << (judge.isSecond(keyAt[0].toInt(), keyAt[1].toULongLong(), 500) ? QStringLiteral("2nd") : QStringLiteral("1"));
     }
     QCOMPARE(got, judged);

@@ -759,13 +759,18 @@ void WindowTest::doubleClickIsOnePress()
 
 void WindowTest::quickTaps_data()
 {
-    QTest::addColumn<QList<int>>("keys");  // tapped in turn, quickly, after a tap on Start
-    QTest::addColumn<int>("presses");
+    // Tapped in turn, quickly, after a tap on Start: a key by its digit, Start
+    // as -1, the text box before the pair (Text4) as -2.
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("presses");      // counted in the run
     QTest::addColumn<QString>("answer");   // in the answer box afterwards
     QTest::addRow("on two keys") << QList<int>{6, 3} << 2 << "3";
     QTest::addRow("twice on one key: a double tap, one press") << QList<int>{6, 6} << 1 << "6";
     QTest::addRow("on key A, key B and key A again: three presses") << QList<int>{6, 3, 6} << 3 << "6";
     QTest::addRow("three times on one key: a double tap, then a press") << QList<int>{6, 6, 6} << 2 << "6";
+    // Start begins a new run, whose count has the press after it only.
+    QTest::addRow("on a key, Start and the key again: a press in the new run") << QList<int>{6, -1, 6} << 1 << "6";
+    QTest::addRow("on a key, a text box and the key again: two presses") << QList<int>{6, -2, 6} << 2 << "6";
 }
 
 // A finger taps without moving a pointer in between, so Qt takes a tap that
@@ -787,7 +792,7 @@ void WindowTest::quickTaps()
     };
     tap(s.centre(Command1));
     for (int key : keys)
-        tap(s.centre({Label1, key}));
+        tap(s.centre(key == -1 ? Ctl(Command1) : key == -2 ? Ctl(Text4) : Ctl(Label1, key)));
     QCOMPARE(s.presses(), presses);
     QCOMPARE(s.text(Text3), answer);
 }

@@ -1,5 +1,6 @@
 #include "qtform.h"
 
+#include "clicklabel.h"
 #include "colours.h"
 #include "elements.h"
 #include "faces.h"
@@ -46,6 +47,21 @@ QtForm::QtForm(const FormDesc &desc)
         QWidget::setTabOrder(focusOrder[k - 1].second, focusOrder[k].second);
     if (!focusOrder.empty())
         focusOrder.front().second->setFocus();
+    // The keys tell a double click from their own presses; a press anywhere
+    // else in the window (a button, a text box, the form itself) comes
+    // between two presses on a key as on any desktop, so that they are two
+    // clicks.
+    std::vector<QWidget *> elsewhere{w};
+    for (const auto &members : objects_) {
+        for (QObject *o : members) {
+            if (auto *other = qobject_cast<QWidget *>(o); other && !qobject_cast<ClickLabel *>(other))
+                elsewhere.push_back(other);
+        }
+    }
+    for (QWidget *other : elsewhere) {
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick})
+            new EventHook(other, type, [this] { doubleClicks_.elsewhere(); });
+    }
     // Closing the window ends the program just as end() does: no timer of the
     // form ticks after it, whatever the event loop still has queued.
     new EventHook(w, QEvent::Close, [this] { end(); });

@@ -126,6 +126,12 @@ addToLibrary({
         client.style.width = `${width}px`;
         client.style.height = `${height}px`;
         client.style.background = Page.css(back);
+        // A press on anything but a key comes between two presses on a key,
+        // which are then two clicks, not a double click.
+        client.addEventListener('pointerdown', (event) => {
+            if (event.button === 0 && !event.target.closest('.key'))
+                _romachika_press(-1, -1, event.timeStamp);
+        }, true);
         const announcer = document.createElement('div');
         announcer.className = 'announcer';
         announcer.setAttribute('role', 'status');

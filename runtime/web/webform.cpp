@@ -184,6 +184,10 @@ void WebForm::bind(Ctl element, Handler handler)
 
 bool WebForm::pressed(Ctl key, double atMs)
 {
+    if (key.element < 0) {
+        doubleClicks_.elsewhere();
+        return true;
+    }
     return !doubleClicks_.isSecond(key.element << 8 | (key.index & 0xFF), std::uint64_t(std::max(0.0, atMs)),
                                    std::uint64_t(kDoubleClickMs));
 }

@@ -34,7 +34,8 @@ public:
     void end() override;
 
     // From the page: a pointer's press on a key at `atMs`; false where it is
-    // a double click's second press, whose click is no click.
+    // a double click's second press, whose click is no click. A press
+    // anywhere else in the window comes as element -1.
     bool pressed(Ctl key, double atMs);
     // From the page: a click on a button or a key, or a timer's event.
     void clicked(Ctl element);

@@ -500,7 +500,7 @@ await check('desktop: Start shows digits; a press shows its answer in the next f
     await keep(desktop, 'desktop-2-running');
 });
 
-await check('desktop: a whole one-minute run ends at 60 s, never early, with its results, their colours and the rating; a double click on a key is one press, quick presses on keys A, B and A again are three', async () => {
+await check('desktop: a whole one-minute run ends at 60 s, never early, with its results, their colours and the rating; a double click on a key is one press, quick presses on keys A, B and A again are three, on a key, a text box and the key again two', async () => {
     expect(startedAt, 'no run started');
     // 35 right and 2 wrong in all: the three right presses before, then
     // right presses with, at the 10th, a double click on the right key and,
@@ -522,6 +522,13 @@ await check('desktop: a whole one-minute run ends at 60 s, never early, with its
             await click(desktop, geometry, KEY[other], true);
             right += 1;
             wrong += 2;
+        } else if (presses === 30) {
+            // A click elsewhere (a text box) between two quick presses on
+            // one key: two presses, not a double click.
+            await click(desktop, geometry, KEY[sum % 10]);
+            await click(desktop, geometry, BOX.Text4, true);
+            await click(desktop, geometry, KEY[sum % 10], true);
+            right += 2;
         } else {
             await click(desktop, geometry, KEY[sum % 10]);
             right += 1;
@@ -546,7 +553,7 @@ await check('desktop: a whole one-minute run ends at 60 s, never early, with its
     expect(endMs >= RUN_MS, `the run ended ${endMs.toFixed(1)} ms after Start`);
     const keys = Object.keys(KEY).map((k) => `Label1(${k})`);
     const t = await elements(desktop, ['Text9', 'Text10', 'Text11', 'Label3', 'Label2', 'Label4', ...keys]);
-    expectSame([t.Text9.text, t.Text10.text, t.Text11.text], [`計算回数 35回／分`, `エラー回数 ${wrong}回`, `正解回数 ${right}回`],
+    expectSame([t.Text9.text, t.Text10.text, t.Text11.text], [`計算回数 ${presses}回／分`, `エラー回数 ${wrong}回`, `正解回数 ${right}回`],
                'the results');
     expect(t.Label3.text === RANK_B, `the rating: ${t.Label3.text}`);
     expect(t.Label2.shown && t.Label3.shown && !t.Label4.shown && keys.every((k) => !t[k].shown),
@@ -568,13 +575,15 @@ await check('desktop: a whole one-minute run ends at 60 s, never early, with its
         const region = document.querySelector('#screen [role="status"][aria-live="polite"]');
         return region ? region.textContent : null;
     });
-    expectSame(spoken, `計算回数 35回／分\n正解回数 ${right}回\nエラー回数 ${wrong}回\n${RANK_B}`, 'the live region');
+    expectSame(spoken, `計算回数 ${presses}回／分\n正解回数 ${right}回\nエラー回数 ${wrong}回\n${RANK_B}`, 'the live region');
     const sorted = [...advances].sort((x, y) => x - y);
     console.log(`  advance after a press, ${sorted.length} presses: min ${sorted[0].toFixed(1)} ms, median `
                 + `${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, max ${sorted.at(-1).toFixed(1)} ms (frame times)`);
 });
 
 await check("desktop: the window after a run against the desktop window's: same boxes and colours", async () => {
+    // Without the focus, which the page marks with an outline of its own.
+    await desktop.evaluate(() => document.activeElement?.blur());
     const shot = await grabWindow(desktop, geometry);
     const names = ['Label2', 'Text4', 'Text1', 'Text2', 'Text5', 'Text6', 'Text8', 'Text7', 'Text3', 'Text9', 'Text11',
                    'Text10', 'Label3', 'Command1', 'Command2', 'Label5'];
