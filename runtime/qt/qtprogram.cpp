@@ -7,10 +7,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStyleFactory>
 #include <QTranslator>
+#include <cstdio>
+#include <cstdlib>
 
 void setIdentity(QApplication &app)
 {
@@ -63,6 +66,21 @@ Program::Program()
     bindEvents(form_, drill_);
 }
 
+void endWhereTeardownMayHang(int status)
+{
+    // Qt's Wayland client (6.4 and 6.8 alike) can hang for ever while it
+    // closes its connection: when it stops its event thread just after the
+    // main thread asked that thread to read, the read the main thread
+    // prepared is never cancelled, and the thread that reads frame callbacks
+    // waits on it. By now the window is gone and the program has nothing left
+    // to write, so on Wayland it ends here, as the compositor sees any client
+    // end, rather than leave a process behind that the user cannot see.
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        return;
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 int runProgram(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -70,5 +88,7 @@ int runProgram(int argc, char *argv[])
     setLook(app);
     Program program;
     program.show();
-    return app.exec();
+    const int status = app.exec();
+    endWhereTeardownMayHang(status);
+    return status;
 }

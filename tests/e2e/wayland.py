@@ -388,9 +388,14 @@ def ends_with_0(program, what, act):
     act()
     status = program.wait()
     ms = 1000 * (time.monotonic() - started)
+    if status is None:
+        # Whether the window went tells a request that was never handled from
+        # a program that hangs while it ends.
+        shown = program.sway.view_of(program.proc.pid) is not None
+        raise Failed("still running %.0f s after %s, %s" % (
+            SETTLE_S, what, "its window still shown" if shown else "its window gone"))
     if status != 0:
-        raise Failed("still running %.0f s after %s" % (SETTLE_S, what) if status is None
-                     else "%s after %s" % (how_ended(status), what))
+        raise Failed("%s after %s" % (how_ended(status), what))
     return ms
 
 
