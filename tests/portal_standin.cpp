@@ -5,8 +5,11 @@
 //   change N   the size becomes N, announced with SettingChanged
 //   delay MS   Read answers MS milliseconds after the question, as a portal
 //              that the bus has to start first does (0: at once)
+//   hold       Read answers only when told "release"
+//   release    sends the answers held back, and answers at once again
 // It prints "ready" once it owns the portal's name, "ok" after each command,
-// and "answering" just before it sends each answer to Read.
+// "asked" when a Read comes, and "answering" just before it sends each
+// answer to Read. The answer holds the value as it was when the Read came.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -14,6 +17,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 #include <optional>
 #include <unistd.h>
 
@@ -23,6 +28,8 @@ class Settings : public QObject {
 public:
     std::optional<int> size;
     int delayMs = 0;
+    bool holding = false;
+    QList<QDBusMessage> held;
 
 public slots:
     // As the portal of Debian 12 answers it: the value in a variant in a variant.
@@ -35,12 +42,21 @@ public slots:
             : message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
                                        QStringLiteral("Requested setting not found"));
         message.setDelayedReply(true);
-        QTimer::singleShot(delayMs, this, [answer] {
-            std::printf("answering\n");
-            std::fflush(stdout);
-            QDBusConnection::sessionBus().send(answer);
-        });
+        std::printf("asked\n");
+        std::fflush(stdout);
+        if (holding)
+            held.push_back(answer);
+        else
+            QTimer::singleShot(delayMs, this, [answer] { send(answer); });
         return {};
+    }
+
+public:
+    static void send(const QDBusMessage &answer)
+    {
+        std::printf("answering\n");
+        std::fflush(stdout);
+        QDBusConnection::sessionBus().send(answer);
     }
 
 signals:
@@ -77,6 +93,12 @@ int main(int argc, char *argv[])
                                          QDBusVariant(n));
         } else if (std::sscanf(line, "delay %d", &n) == 1) {
             settings.delayMs = n;
+        } else if (std::strncmp(line, "hold", 4) == 0) {
+            settings.holding = true;
+        } else if (std::strncmp(line, "release", 7) == 0) {
+            settings.holding = false;
+            for (const QDBusMessage &answer : std::exchange(settings.held, {}))
+                Settings::send(answer);
         } else {
             settings.size.reset();
         }

@@ -26,6 +26,7 @@ private slots:
     void pointerSize();
     void windowShowsBeforeALateAnswer();
     void windowFollowsAChange();
+    void aChangeWinsOverAnOlderAnswer();
     void withoutAPortal();
 
 private:
@@ -33,6 +34,8 @@ private:
     bool tell(const QByteArray &command);
     // Reads what the stand-in has printed so far, counting its answers.
     void drain();
+    // Counts a line the stand-in printed: a question or an answer.
+    void count(const QByteArray &line);
     // Asks the portal as the program does and waits for the answer.
     bool askAndWait();
 
@@ -40,6 +43,7 @@ private:
     QProcess bus_;
     QProcess portal_;
     QByteArray savedXcursorSize_;
+    int asked_ = 0;
     int answers_ = 0;
 };
 
@@ -100,7 +104,7 @@ void PortalTest::cleanupTestCase()
 void PortalTest::init()
 {
     if (portal_.state() == QProcess::Running)
-        QVERIFY(tell("delay 0"));
+        QVERIFY(tell("release") && tell("delay 0"));
 }
 
 bool PortalTest::tell(const QByteArray &command)
@@ -114,15 +118,21 @@ bool PortalTest::tell(const QByteArray &command)
         const QByteArray line = portal_.readLine().trimmed();
         if (line == "ok")
             return true;
-        answers_ += line == "answering";
+        count(line);
     }
+}
+
+void PortalTest::count(const QByteArray &line)
+{
+    asked_ += line == "asked";
+    answers_ += line == "answering";
 }
 
 void PortalTest::drain()
 {
     portal_.waitForReadyRead(0);
     while (portal_.canReadLine())
-        answers_ += portal_.readLine().trimmed() == "answering";
+        count(portal_.readLine().trimmed());
 }
 
 bool PortalTest::askAndWait()
@@ -205,6 +215,25 @@ void PortalTest::windowFollowsAChange()
     QTRY_COMPARE(window->cursor().pixmap().size(), QSize(64, 62));
     QVERIFY(tell("change 40"));
     QTRY_COMPARE(window->cursor().pixmap().size(), QSize(40, 39));
+}
+
+// A portal that took its answer before the size changed, and sends it after
+// announcing the change: the change is the newer, and it stays.
+void PortalTest::aChangeWinsOverAnOlderAnswer()
+{
+    QVERIFY(tell("size 48"));
+    QVERIFY(askAndWait());
+    QVERIFY(tell("hold"));
+    drain();
+    asked_ = 0;
+    QSignalSpy answered(PortalSettings::instance(), &PortalSettings::answered);
+    PortalSettings::instance()->ask();
+    QTRY_VERIFY_WITH_TIMEOUT((drain(), asked_ == 1), 10000);
+    QVERIFY(tell("change 64"));
+    QTRY_COMPARE(PortalSettings::instance()->pointerSize(), std::optional<int>(64));
+    QVERIFY(tell("release"));
+    QVERIFY(answered.count() > 0 || answered.wait(10000));
+    QCOMPARE(PortalSettings::instance()->pointerSize(), std::optional<int>(64));
 }
 
 void PortalTest::withoutAPortal()

@@ -68,24 +68,30 @@ void PortalSettings::ask()
     // The bus's own time limit holds: a portal that the bus has to start
     // first still gets its answer in.
     auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, &PortalSettings::readAnswer);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, asked = changes_](QDBusPendingCallWatcher *done) { readAnswer(done, asked); });
 }
 
-void PortalSettings::readAnswer(QDBusPendingCallWatcher *call)
+void PortalSettings::readAnswer(QDBusPendingCallWatcher *call, unsigned changesWhenAsked)
 {
     call->deleteLater();
-    const QDBusMessage reply = call->reply();
-    take(reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-             ? sizeFrom(reply.arguments().constFirst())
-             : std::nullopt);
+    // A change announced while the question was out is newer than the answer.
+    if (changesWhenAsked == changes_) {
+        const QDBusMessage reply = call->reply();
+        take(reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                 ? sizeFrom(reply.arguments().constFirst())
+                 : std::nullopt);
+    }
     emit answered();
 }
 
 void PortalSettings::settingChanged(const QDBusMessage &message)
 {
     const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() >= 3 && arguments[0].toString() == kGroup && arguments[1].toString() == kKey)
+    if (arguments.size() >= 3 && arguments[0].toString() == kGroup && arguments[1].toString() == kKey) {
+        ++changes_;
         take(sizeFrom(arguments[2]));
+    }
 }
 
 void PortalSettings::take(std::optional<int> size)

@@ -40,10 +40,13 @@ private slots:
 
 private:
     PortalSettings();
-    void readAnswer(QDBusPendingCallWatcher *call);
+    void readAnswer(QDBusPendingCallWatcher *call, unsigned changesWhenAsked);
     void take(std::optional<int> size);
 
     QDBusConnection bus_;
     bool connected_ = false;
     std::optional<int> pointerSize_;
+    // Changes announced so far: an answer asked for before the latest of them
+    // may hold the value from before it.
+    unsigned changes_ = 0;
 };
