@@ -2,8 +2,10 @@
 
 #include "forms.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
+#include <vector>
 
 // A form as data, the way a form file lists it. Places and sizes are in twips
 // (1/1440 inch, 15 to a pixel at 96 dpi); colours are 0x00BBGGRR; strings are
@@ -72,6 +74,19 @@ struct FormDesc {
     // by it.
     std::span<const int> logotypes = {};
 };
+
+// The elements that take the keyboard focus, in focus order: the window opens
+// with the focus on the first.
+inline std::vector<int> focusOrder(const FormDesc &desc)
+{
+    std::vector<int> order;
+    for (int e = 0; e < int(desc.elements.size()); ++e) {
+        if (desc.elements[e].tabIndex >= 0)
+            order.push_back(e);
+    }
+    std::ranges::stable_sort(order, {}, [&desc](int e) { return desc.elements[e].tabIndex; });
+    return order;
+}
 
 constexpr int kTwipsPerPixel = 15;
 

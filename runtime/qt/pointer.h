@@ -15,16 +15,17 @@ struct PointerImage {
 };
 
 // A picture in XPM form, as C source holds it. Pictures of one character a
-// pixel whose colours are "#rrggbb" or None (transparent black) are read
-// directly into an indexed image; any other XPM goes to Qt's own reader, which
-// parses every pixel through a colour lookup.
+// pixel whose colours are "#rrggbb" or None (transparent black) are read as
+// the page reads them (runtime/pointerpicture.h); any other XPM goes to Qt's
+// own reader, which parses every pixel through a colour lookup.
 QImage readXpm(const char *const *xpm);
 
-// Draws `picture` at a pointer size: its larger side becomes `size` logical
-// pixels, that is size x dpr device pixels, smoothly scaled from the full
-// picture with its aspect kept. Every pixel comes out opaque or transparent
-// (and black), as in the picture, and `hotSpot` lands on the pixel that
-// covers the middle of the picture's hot spot pixel.
+// Draws `picture` at a pointer size as the page draws it
+// (runtime/pointerpicture.h): its larger side becomes `size` logical pixels,
+// that is size x dpr device pixels, each the area-weighted mean of the
+// picture pixels it covers, the aspect kept. Every pixel comes out opaque or
+// transparent (and black), as in the picture, and `hotSpot` lands on the
+// pixel that covers the middle of the picture's hot spot pixel.
 PointerImage drawPointer(const QImage &picture, QPoint hotSpot, qreal size, qreal dpr);
 
 // The window's pointer: `picture` drawn at the desktop's pointer size for a

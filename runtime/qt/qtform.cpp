@@ -37,16 +37,11 @@ QtForm::QtForm(const FormDesc &desc)
     // would be the one each text box lays its text out in first.
     w->setFont(fontFor(families_, desc.font));
 
-    std::vector<std::pair<int, QWidget *>> focusOrder;
-    for (int i = 0; i < int(desc.elements.size()); ++i) {
-        if (desc.elements[i].tabIndex >= 0)
-            focusOrder.emplace_back(desc.elements[i].tabIndex, widget(i));
-    }
-    std::ranges::sort(focusOrder, {}, &std::pair<int, QWidget *>::first);
-    for (std::size_t k = 1; k < focusOrder.size(); ++k)
-        QWidget::setTabOrder(focusOrder[k - 1].second, focusOrder[k].second);
-    if (!focusOrder.empty())
-        focusOrder.front().second->setFocus();
+    const std::vector<int> order = focusOrder(desc);
+    for (std::size_t k = 1; k < order.size(); ++k)
+        QWidget::setTabOrder(widget(order[k - 1]), widget(order[k]));
+    if (!order.empty())
+        widget(order.front())->setFocus();
     // The keys tell a double click from their own presses; a press anywhere
     // else in the window (a button, a text box, the form itself) comes
     // between two presses on a key as on any desktop, so that they are two

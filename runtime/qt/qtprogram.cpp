@@ -66,7 +66,9 @@ Program::Program()
     bindEvents(form_, drill_);
 }
 
-void endWhereTeardownMayHang(int status)
+// Ends the process with `status` at once, skipping the toolkit's teardown,
+// on platforms where that teardown may hang; elsewhere it returns.
+static void endWhereTeardownMayHang(int status)
 {
     // Qt's Wayland client (6.4 and 6.8 alike) can hang for ever while it
     // closes its connection: when it stops its event thread just after the

@@ -24,10 +24,6 @@ void setLook(QApplication &app);
 // file is missing or unreadable.
 bool installQtTranslation(QCoreApplication &app, const QString &folder);
 
-// Ends the process with `status` at once, skipping the toolkit's teardown,
-// on platforms where that teardown may hang; elsewhere it returns.
-void endWhereTeardownMayHang(int status);
-
 // The running program: Form1 built and bound to one drill over one state.
 class Program {
 public:

@@ -70,13 +70,11 @@ WebForm::WebForm(const FormDesc &desc)
 
     // The page's elements go in focus order, which is also the order in which
     // a screen reader reads them; elements that take no focus follow.
-    std::vector<int> order;
-    for (int e = 0; e < int(desc.elements.size()); ++e)
-        order.push_back(e);
-    std::ranges::stable_sort(order, {}, [&desc](int e) {
-        const int tab = desc.elements[e].tabIndex;
-        return tab < 0 ? int(desc.elements.size()) + tab + 1 : tab;
-    });
+    std::vector<int> order = focusOrder(desc);
+    for (int e = 0; e < int(desc.elements.size()); ++e) {
+        if (desc.elements[e].tabIndex < 0)
+            order.push_back(e);
+    }
     for (int e : order) {
         const ElementDesc &row = desc.elements[e];
         if (row.kind == Kind::Timer)
@@ -116,10 +114,7 @@ WebForm::~WebForm()
 
 void WebForm::show()
 {
-    const auto first = std::ranges::min_element(desc_.elements, {}, [](const ElementDesc &row) {
-        return row.tabIndex < 0 || row.kind == Kind::Label ? 1 << 30 : row.tabIndex;
-    });
-    romachika_page_show(int(first - desc_.elements.begin()), -1);
+    romachika_page_show(focusOrder(desc_).front(), -1);
 }
 
 void WebForm::place(int frameWidth, int frameHeight, int areaWidth, int areaHeight)
