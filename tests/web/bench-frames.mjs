@@ -14,6 +14,8 @@
 // Shared by the drivers: each gives { evaluate(fn, ...args), move(x, y),
 // press() }: press() is the button down and up again where the pointer is.
 
+import { sleep } from './checks.mjs';
+
 // Installed in the page once the drill runs: records every frame's reading of
 // the answer box and the strip, and every press.
 export function installRecorder() {
@@ -122,8 +124,6 @@ export function strip() {
 }
 
 export const PRESSES = 40;
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Presses `PRESSES` keys in the running drill, each once the last one's
 // advance is drawn: the pointer moved onto the key, and the button pressed a

@@ -42,7 +42,6 @@ const median = (values) => {
     const v = [...values].sort((a, b) => a - b);
     return v.length % 2 ? v[(v.length - 1) / 2] : (v[v.length / 2 - 1] + v[v.length / 2]) / 2;
 };
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const server = await serve(site, { compress: true });
 const { origin } = server;

@@ -56,6 +56,11 @@ export function expectSame(got, wanted, what) {
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// The paragraphs of the page's message box, where it says why it cannot run
+// or that the program has ended.
+export const messageLines = (page) => page.evaluate(() =>
+    [...document.querySelectorAll('#message p')].map((p) => p.textContent));
+
 export async function until(what, probe, timeout = 30000, interval = 50) {
     const end = Date.now() + timeout;
     for (;;) {

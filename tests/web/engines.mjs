@@ -41,6 +41,8 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 
+import { sleep } from './checks.mjs';
+
 export const ENGINES = ['chromium', 'firefox', 'webkit'];
 
 const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
@@ -51,7 +53,6 @@ const MINIBROWSER = process.env.MINIBROWSER || '/usr/lib/x86_64-linux-gnu/webkit
 const NAVIGATION_MS = 60000;
 const EVALUATE_MS = 120000;
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Errors of an evaluation that met a page between two documents: it is tried
 // again in the next one.
@@ -221,7 +222,6 @@ async function launchChromium(tools) {
         name: 'chromium',
         label: `Chromium ${version} (headless, DevTools protocol through puppeteer-core)`,
         cannot: {},
-        puppeteer: browser,
         newContext: async () => wrapContext(await browser.createBrowserContext(), page),
         // Chromium judges installability only here: a context made for a
         // page is one of its incognito contexts.

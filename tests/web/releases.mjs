@@ -9,7 +9,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { check, expect, expectSame, releasePath, sleep, state, until } from './checks.mjs';
+import { check, expect, expectSame, messageLines, releasePath, sleep, state, until } from './checks.mjs';
 import { serve } from './server.mjs';
 
 // What a load of the page ran: its state, the version and release its page
@@ -97,13 +97,13 @@ export async function releaseChecks(engine, siteA, siteB) {
 
     // A page in a browser context of its own: its own caches, workers and
     // HTTP cache, thrown away after.
-    async function withPage(body, url = server.url) {
+    async function withPage(body) {
         server.site = A.site;
         const context = await engine.newContext();
         const page = await context.newPage();
         await page.setViewport({ width: 1280, height: 800 });
         try {
-            await body(page, url);
+            await body(page, server.url);
         } finally {
             await context.close();
         }
@@ -161,7 +161,7 @@ export async function releaseChecks(engine, siteA, siteB) {
                 expectWhole(load, A, 'in the tunnel');
                 expect(load.shownAt < 3000, `the window showed only after ${Math.round(load.shownAt)} ms`);
             } finally {
-                server.reopen();
+                server.tunnel = false;
             }
         });
     });
@@ -176,7 +176,7 @@ export async function releaseChecks(engine, siteA, siteB) {
             try {
                 await page.goto(url);
                 const load = await loaded(page, 12000);
-                const lines = await page.evaluate(() => [...document.querySelectorAll('#message p')].map((p) => p.textContent));
+                const lines = await messageLines(page);
                 const said = await page.evaluate(() => performance.now());
                 console.log(`  with no answer: said so ${(said / 1000).toFixed(1)} s after the navigation began`);
                 expect(load.state === 'message', 'the page does not say why it cannot run');
@@ -201,7 +201,7 @@ export async function releaseChecks(engine, siteA, siteB) {
                 // asks the server again.
                 await page.goto('about:blank');
                 const load = await visit(page, url);
-                const lines = await page.evaluate(() => [...document.querySelectorAll('#message p')].map((p) => p.textContent));
+                const lines = await messageLines(page);
                 expect(load.state === 'message', 'offline: the page does not say why it cannot run');
                 const file = files.find((f) => lines[0]?.includes(f));
                 expectSame(lines, network(file), 'the message offline');

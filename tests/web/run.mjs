@@ -13,7 +13,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { check, counts, expect, expectSame, inEngine, releasePath, sleep, state, until } from './checks.mjs';
+import { check, counts, expect, expectSame, inEngine, messageLines, releasePath, sleep, state, until } from './checks.mjs';
 import { launch } from './engines.mjs';
 import { releaseChecks } from './releases.mjs';
 import { serve } from './server.mjs';
@@ -134,9 +134,6 @@ function elements(page, names) {
 async function textOf(page, name) {
     return (await elements(page, [name]))[name]?.text;
 }
-// The paragraphs of the page's message box.
-const messageLines = (page) => page.evaluate(() =>
-    [...document.querySelectorAll('#message p')].map((p) => p.textContent));
 
 // Records what the window shows in every frame (the strip's pair, the answer
 // box, whether the rating shows) with the time the frame was made, and each

@@ -73,13 +73,13 @@ export function filesOf(site) {
 //                    dropped; offline(false) answers again (both async)
 //   close()
 // Options: prefix (the sub-folder, '/' by default); compress (false by
-// default) with cacheControl ('no-cache' then, else 'public, max-age=600').
-export async function serve(site, { prefix = '/', compress = false, cacheControl = null } = {}) {
+// default), which also sends 'no-cache' in place of 'public, max-age=600'.
+export async function serve(site, { prefix = '/', compress = false } = {}) {
     const control = {
         site, missing: new Set(), broken: new Set(), failing: new Map(), silent: new Set(), delays: new Map(),
         tunnel: false, inject: null, served: [],
     };
-    const caching = cacheControl ?? (compress ? 'no-cache' : 'public, max-age=600');
+    const caching = compress ? 'no-cache' : 'public, max-age=600';
     const packed = new Map();
     const encodings = (file, body) => {
         const stat = fs.statSync(file);
@@ -89,20 +89,15 @@ export async function serve(site, { prefix = '/', compress = false, cacheControl
         return packed.get(key);
     };
     const sockets = new Set();
-    const held = new Set();
     const server = http.createServer((request, response) => {
-        if (control.tunnel) {
-            held.add(request.socket);
+        if (control.tunnel)
             return;
-        }
         const pathname = decodeURIComponent(new URL(request.url, 'http://host').pathname);
         let name = pathname.startsWith(prefix) ? pathname.slice(prefix.length) : null;
         if (name === '' || name?.endsWith('/'))
             name += 'index.html';
-        if (name !== null && control.silent.has(name)) {
-            held.add(request.socket);
+        if (name !== null && control.silent.has(name))
             return;
-        }
         if (name !== null && control.broken.has(name)) {
             control.served.push({ name, status: 'reset', encoding: null, bytes: 0, at: Date.now() });
             request.socket.destroy();
@@ -178,7 +173,6 @@ export async function serve(site, { prefix = '/', compress = false, cacheControl
     const drop = () => {
         for (const socket of sockets)
             socket.destroy();
-        held.clear();
     };
     return Object.assign(control, {
         origin,
@@ -197,10 +191,6 @@ export async function serve(site, { prefix = '/', compress = false, cacheControl
         close() {
             drop();
             server.close();
-        },
-        // Answers again; what the tunnel held stays unanswered.
-        reopen() {
-            control.tunnel = false;
         },
     });
 }
