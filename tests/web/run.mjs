@@ -192,9 +192,17 @@ function inShot(shot, g, b) {
              width: b.width * g.scale * shot.scale, height: b.height * g.scale * shot.scale };
 }
 function colourAt(shot, g, b, dx = 4, dy = 4) {
-    return pixel(shot.image, (g.client.x + (b.x + dx) * g.scale - shot.ox) * shot.scale,
-                 (g.client.y + (b.y + dy) * g.scale - shot.oy) * shot.scale);
+    const at = inShot(shot, g, box(b.x + dx, b.y + dy, 0, 0));
+    return pixel(shot.image, at.x, at.y);
 }
+// The rows [name, box, colour] whose box, `d` pixels inside its top left,
+// is not near their colour, each said as a line.
+function offColours(shot, g, rows, d, tolerance = undefined) {
+    return rows.filter(([, b, rgb]) => !near(colourAt(shot, g, b, d, d), rgb, tolerance))
+        .map(([name, b, rgb]) => `${name}: ${hex(colourAt(shot, g, b, d, d))}, expected ${hex(rgb)}`);
+}
+// The middle of a box of the client area, in the page's coordinates.
+const centre = (g, b) => [g.client.x + (b.x + b.width / 2) * g.scale, g.client.y + (b.y + b.height / 2) * g.scale];
 // Text in a box: dark pixels, or on a background given, pixels far from it.
 function ink(shot, g, b, background = null) {
     return inkBox(shot.image, inShot(shot, g, b), 110, background);
@@ -222,7 +230,7 @@ async function click(page, g, b, quick = false) {
         }), DOUBLE_CLICK_MS + 50);
     }
     lastClick = { box: b, at: Date.now() };
-    await page.mouse.click(g.client.x + (b.x + b.width / 2) * g.scale, g.client.y + (b.y + b.height / 2) * g.scale);
+    await page.mouse.click(...centre(g, b));
 }
 
 // Digit shapes drawn by the browser from the page's own face at the size of
@@ -383,8 +391,7 @@ await check('desktop: colours at their places', async () => {
         ['key 0', KEY[0], RGB.key],
         ['Label4', BOX.Label4, RGB.key],
     ];
-    const wrong = rows.filter(([, b, rgb]) => !near(colourAt(shot, geometry, b, 2, 2), rgb))
-        .map(([name, b, rgb]) => `${name}: ${hex(colourAt(shot, geometry, b, 2, 2))}, expected ${hex(rgb)}`);
+    const wrong = offColours(shot, geometry, rows, 2);
     expect(wrong.length === 0, wrong.join('; '));
     expect(ink(shot, geometry, inside(BOX.Label2), RGB.title), 'no title text in Label2');
     expect(ink(shot, geometry, inside(BOX.Command1)), 'no caption on Start');
@@ -564,8 +571,7 @@ await check('desktop: a whole one-minute run ends at 60 s, never early, with its
         // Shown over the keys, which are gone.
         ['Label3 (rating)', box(BOX.Label3.x + 2, BOX.Label3.y + BOX.Label3.height - 5, 2, 2), RGB.rating],
     ];
-    const off = rows.filter(([, b, rgb]) => !near(colourAt(ended, geometry, b, 1, 1), rgb))
-        .map(([name, b, rgb]) => `${name}: ${hex(colourAt(ended, geometry, b, 1, 1))}, expected ${hex(rgb)}`);
+    const off = offColours(ended, geometry, rows, 1);
     expect(off.length === 0, off.join('; '));
     // A screen reader hears the results and the rating, once.
     const spoken = await desktop.evaluate(() => {
@@ -759,11 +765,9 @@ await check('phone (390 x 844, touch): the whole window is in view, drawn at its
             ['key 0, right end', box(KEY[0].x + KEY[0].width - 8, KEY[0].y, 1, 1), RGB.key],
             ['Label4', BOX.Label4, RGB.key],
         ];
-        const wrong = rows.filter(([, b, rgb]) => !near(colourAt(opening, g, b, 2, 2), rgb, 6))
-            .map(([name, b, rgb]) => `${name}: ${hex(colourAt(opening, g, b, 2, 2))}, expected ${hex(rgb)}`);
+        const wrong = offColours(opening, g, rows, 2, 6);
         expect(wrong.length === 0, wrong.join('; '));
-        const tap = (b) => phone.touchscreen.tap(g.client.x + (b.x + b.width / 2) * g.scale,
-                                                 g.client.y + (b.y + b.height / 2) * g.scale);
+        const tap = (b) => phone.touchscreen.tap(...centre(g, b));
         await tap(BOX.Command1);
         const t = await until('digits after a tap on Start', async () => {
             const e = await elements(phone, ['Text1', 'Text2', 'Label2']);
@@ -790,8 +794,7 @@ await check('phone turned (844 x 390, touch): the whole window is in view and a 
         await openPage(phone);
         const g = await inView(phone);
         await keep(phone, 'phone-4-landscape');
-        await phone.touchscreen.tap(g.client.x + (BOX.Command1.x + BOX.Command1.width / 2) * g.scale,
-                                    g.client.y + (BOX.Command1.y + BOX.Command1.height / 2) * g.scale);
+        await phone.touchscreen.tap(...centre(g, BOX.Command1));
         await until('digits after a tap on Start', async () => (await textOf(phone, 'Text1')) !== '', 5000, 50);
     } finally {
         await context.close();
