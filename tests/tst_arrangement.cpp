@@ -142,18 +142,20 @@ void ArrangementTest::theArrangementThatFillsTheRoomBest()
     QVERIFY(a.clientWidth <= room.width && a.clientHeight <= room.height);
 }
 
-// Edges, not sizes, are rounded: three 7 px keys 3 px apart at 1.35 are 9 px
-// wide and 4 or 5 px apart, never overlapping nor drifting; text sizes are
-// scaled exactly.
+// Edges, not sizes, are rounded, so that neighbours never overlap and keep
+// their gaps within a pixel: three 7 px keys 3 px apart (30, 40, 50 px from
+// the left) at 1.25 run from 37.5, 50, 62.5 to 46.25, 58.75, 71.25 px.
+// Text sizes are scaled exactly.
 void ArrangementTest::scaledByEdgesOnWholePixels()
 {
-    const Arrangement a = scaledArrangement(kArrangements[1], 1.35);
-    QCOMPARE(QSize(a.clientWidth, a.clientHeight), QSize(81, 41));
-    QCOMPARE(rect(find(a, 1, 0)), QRect(41, 0, 9, 9));  // 30 -> 40.5 -> 41, 37 -> 49.95 -> 50
-    QCOMPARE(rect(find(a, 1, 1)), QRect(54, 0, 9, 9));  // 40 -> 54, 47 -> 63.45 -> 63
-    QCOMPARE(rect(find(a, 1, 2)), QRect(68, 0, 9, 9));  // 50 -> 67.5 -> 68, 57 -> 76.95 -> 77
-    QCOMPARE(find(a, 1, 2).textPixels, 16 * 1.35);
-    QCOMPARE(find(a, 0).textPixels, 12 * 1.35);
+    const Arrangement a = scaledArrangement(kArrangements[1], 1.25);
+    QCOMPARE(QSize(a.clientWidth, a.clientHeight), QSize(75, 38));
+    QCOMPARE(rect(find(a, 1, 0)), QRect(38, 0, 8, 9));
+    QCOMPARE(rect(find(a, 1, 1)), QRect(50, 0, 9, 9));
+    QCOMPARE(rect(find(a, 1, 2)), QRect(63, 0, 8, 9));
+    QCOMPARE(rect(find(a, 0)), QRect(0, 0, 25, 25));
+    QCOMPARE(find(a, 1, 2).textPixels, 16 * 1.25);
+    QCOMPARE(find(a, 0).textPixels, 12 * 1.25);
 }
 
 void ArrangementTest::phoneSizes_data()
