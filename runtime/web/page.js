@@ -389,6 +389,6 @@ addToLibrary({
             });
         }
         b.hidden = !offered;
-        b.textContent = arranged ? '元のウィンドウで表示' : 'スマートフォン向けの配置で表示';
+        b.textContent = arranged ? '元の配置' : 'スマホ用配置';
     },
 });
