@@ -104,8 +104,8 @@ function faults(l) {
     const view = { x: 0, y: 0, width: l.viewport.width, height: l.viewport.height };
     if (!inside(l.frame, view))
         wrong.push(`the window ${JSON.stringify(l.frame)} outside the viewport ${l.viewport.width} x ${l.viewport.height}`);
-    if (l.link && (!inside(l.link, view) || overlap(l.link, l.frame)))
-        wrong.push('the switch outside the viewport or over the window');
+    if (l.link && (!inside(l.link, view) || l.link.y < bottom(l.frame) - 0.5))
+        wrong.push(`the switch ${JSON.stringify(l.link)} not under the window or out of view`);
     if (l.scrolls || l.viewport.scale !== 1)
         wrong.push(`the page scrolls or is zoomed (scale ${l.viewport.scale})`);
     return wrong;
@@ -192,6 +192,38 @@ export async function phoneChecks(engine, { openPage, keep }) {
             }
         }, { needs: ['phone'] });
     }
+
+    // A notch and a home indicator: the page keeps its window and its line
+    // below clear of them (the safe areas, as Chromium emulates them).
+    await check('phone with a notch and a home indicator, upright and turned: the window and the switch clear of them, '
+                + 'still keys of 48 px', async () => {
+        const cases = [
+            ['upright', 390, 844, { top: 47, right: 0, bottom: 34, left: 0 }],
+            ['turned', 844, 390, { top: 0, right: 47, bottom: 21, left: 47 }],
+        ];
+        for (const [name, width, height, insets] of cases) {
+            const context = await engine.newContext();
+            try {
+                const page = await context.newPage();
+                await page.emulatePhone({ width, height, landscape: width > height });
+                await page.cdp('Emulation.setSafeAreaInsetsOverride', { insets });
+                await openPage(page);
+                const l = await laidOut(page, width, true);
+                await keep(page, `phone-safe-areas-${name}`);
+                console.log(`  ${name}, safe areas ${JSON.stringify(insets)}: ${sizes(l)}`);
+                const wrong = faults(l);
+                const safe = { x: insets.left, y: insets.top, width: width - insets.left - insets.right,
+                               height: height - insets.top - insets.bottom };
+                for (const [what, b] of [['the window', l.frame], ['the line below it', l.footer]]) {
+                    if (!inside(b, safe))
+                        wrong.push(`${what} ${JSON.stringify(b)} outside the safe area ${JSON.stringify(safe)}`);
+                }
+                expect(wrong.length === 0, `${name}:\n    ${wrong.join('\n    ')}`);
+            } finally {
+                await context.close();
+            }
+        }
+    }, { needs: ['phone'] });
 
     await check('phone: a whole run by taps, the phone turned after a few answers and back for the rest: the right counts', async () => {
         const context = await engine.newContext();
