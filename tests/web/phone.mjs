@@ -292,7 +292,7 @@ export async function phoneChecks(engine, { openPage, keep }) {
         }
     }, { needs: ['phone'] });
 
-    await check('screens that keep the window as described: a computer with a mouse, a tablet by touch', async () => {
+    await check('screens that keep the window as described: a computer with a mouse, large or small, a tablet by touch', async () => {
         const context = await engine.newContext();
         try {
             const desk = await context.newPage();
@@ -301,6 +301,11 @@ export async function phoneChecks(engine, { openPage, keep }) {
             const d = await layout(desk);
             expectSame([d.client.width, d.client.height, d.shown['Label1(7)'].width, d.link], [491, 565, 41, null],
                        'a computer: client area, key 7, switch');
+            // A computer's window as small as a phone, with a mouse: the
+            // window as described, scaled down to fit, as ever.
+            await desk.setViewport({ width: 390, height: 844 });
+            const small = await laidOut(desk, 390, false);
+            expectSame([small.ownWidth, small.link], [491, null], 'a small window on a computer: client area, switch');
             const tablet = await onPhone(context, 820, 1180, openPage);
             const t = await laidOut(tablet, 820, false);
             expectSame([t.client.width, t.client.height, t.link], [491, 565, null], 'a tablet: client area, switch');
