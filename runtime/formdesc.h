@@ -54,6 +54,27 @@ struct ElementDesc {
     std::span<const MemberDesc> members = {};
 };
 
+// Where one element, or one member of a control array, goes in another
+// arrangement of the same form, in the units of the form's own table: its
+// place and size in twips and its text's size in points (the weight stays
+// the element's). Everything else of the element stays as its row says.
+struct PlaceDesc {
+    int element;
+    int index;  // the member of a control array; -1 for the element itself
+    int left, top, width, height;
+    double points;
+};
+
+// The same form laid out for a screen of another shape (a phone held
+// upright or turned): a client area of its own and a place for every
+// element that shows, each member of a control array on its own. Timers
+// have none.
+struct ArrangementDesc {
+    const char *name;
+    int clientWidth, clientHeight;
+    std::span<const PlaceDesc> places;
+};
+
 struct FormDesc {
     const char *name;
     const char *caption;
@@ -73,6 +94,9 @@ struct FormDesc {
     // checked for contrast (a page), they are a picture of the name, named
     // by it.
     std::span<const int> logotypes = {};
+    // Other arrangements of the same elements, for screens the form as
+    // described serves badly (runtime/arrangement.h picks one).
+    std::span<const ArrangementDesc> arrangements = {};
 };
 
 // The elements that take the keyboard focus, in focus order: the window opens

@@ -82,6 +82,81 @@ constexpr ElementDesc kElements[] = {
 
 static_assert(std::size(kElements) == ElementCount);
 
+// The same window for a phone's touch screen, held upright and turned: every
+// element and key larger, the keypad where a thumb reaches it (the lower
+// part of an upright screen, the right of a turned one), Start and Quit
+// beside it. The page scales a whole arrangement to the screen it has.
+// Upright, the notice stands above the keypad; the answer row keeps its
+// order, the box of the current answer under the gap of the pair it
+// answers.
+// clang-format off
+constexpr PlaceDesc kUprightPlaces[] = {
+    // element  index  left   top  width height points
+    {Label2,    -1,   600,    90,  4200,   660, 27.75},
+    {Text4,     -1,    45,   990,   870,   870, 30},
+    {Text1,     -1,   990,   870,  1200,  1110, 42},
+    {Text2,     -1,  2265,   870,  1200,  1110, 42},
+    {Text5,     -1,  3540,   990,   870,   870, 30},
+    {Text6,     -1,  4485,   990,   870,   870, 30},
+    {Text8,     -1,    60,  2100,   810,   810, 30},
+    {Text7,     -1,   945,  2100,   810,   810, 30},
+    {Text3,     -1,  1830,  2100,   810,   810, 30},
+    {Text9,     -1,  2790,  2100,  2550,   480, 11.25},
+    {Text11,    -1,  2790,  2670,  2550,   480, 11.25},
+    {Text10,    -1,  2790,  3240,  2550,   480, 11.25},
+    {Label3,    -1,   120,  6030,  3000,  4050, 15.75},
+    {Label1,     7,   120,  6030,   900,   900, 27.75},
+    {Label1,     8,  1170,  6030,   900,   900, 27.75},
+    {Label1,     9,  2220,  6030,   900,   900, 27.75},
+    {Label1,     4,   120,  7080,   900,   900, 27.75},
+    {Label1,     5,  1170,  7080,   900,   900, 27.75},
+    {Label1,     6,  2220,  7080,   900,   900, 27.75},
+    {Label1,     1,   120,  8130,   900,   900, 27.75},
+    {Label1,     2,  1170,  8130,   900,   900, 27.75},
+    {Label1,     3,  2220,  8130,   900,   900, 27.75},
+    {Label1,     0,   120,  9180,  1950,   900, 27.75},
+    {Label4,    -1,  2220,  9180,   900,   900, 27.75},
+    {Command1,  -1,  3300,  6030,  1980,  1950, 15.75},
+    {Command2,  -1,  3300,  9180,  1980,   900, 12},
+    {Label5,    -1,    90,  3840,  5220,  2040, 11.25},
+};
+
+constexpr PlaceDesc kTurnedPlaces[] = {
+    // element  index  left   top  width height points
+    {Label2,    -1,   120,    30,  3900,   630, 27.75},
+    {Text4,     -1,   120,   810,   870,   870, 30},
+    {Text1,     -1,  1065,   690,  1200,  1110, 42},
+    {Text2,     -1,  2340,   690,  1200,  1110, 42},
+    {Text5,     -1,  3615,   810,   870,   870, 30},
+    {Text6,     -1,  4560,   810,   870,   870, 30},
+    {Text8,     -1,   135,  1890,   810,   810, 30},
+    {Text7,     -1,  1020,  1890,   810,   810, 30},
+    {Text3,     -1,  1905,  1890,   810,   810, 30},
+    {Text9,     -1,  6000,  1305,  2190,   510, 11.25},
+    {Text11,    -1,  6000,  1905,  2190,   510, 11.25},
+    {Text10,    -1,  6000,  2505,  2190,   510, 11.25},
+    {Label3,    -1,  8370,   255,  2910,  3930, 15.75},
+    {Label1,     7,  8370,   255,   870,   870, 27.75},
+    {Label1,     8,  9390,   255,   870,   870, 27.75},
+    {Label1,     9, 10410,   255,   870,   870, 27.75},
+    {Label1,     4,  8370,  1275,   870,   870, 27.75},
+    {Label1,     5,  9390,  1275,   870,   870, 27.75},
+    {Label1,     6, 10410,  1275,   870,   870, 27.75},
+    {Label1,     1,  8370,  2295,   870,   870, 27.75},
+    {Label1,     2,  9390,  2295,   870,   870, 27.75},
+    {Label1,     3, 10410,  2295,   870,   870, 27.75},
+    {Label1,     0,  8370,  3315,  1890,   870, 27.75},
+    {Label4,    -1, 10410,  3315,   870,   870, 27.75},
+    {Command1,  -1,  6000,   255,  2190,   870, 15.75},
+    {Command2,  -1,  6000,  3315,  2190,   870, 12},
+    {Label5,    -1,   120,  2790,  5760,  1590, 11.25},
+};
+// clang-format on
+
+constexpr ArrangementDesc kUpright{"upright", 5400, 10200, kUprightPlaces};
+constexpr ArrangementDesc kTurned{"turned", 11400, 4440, kTurnedPlaces};
+constexpr ArrangementDesc kArrangements[] = {kUpright, kTurned};
+
 // The results and the rating, which the end of a run shows, top to bottom.
 constexpr int kAnnounced[] = {Text9, Text11, Text10, Label3};
 // The title: the program's name, green on light orange.
@@ -103,6 +178,7 @@ constexpr FormDesc kForm1{
     .elements = kElements,
     .announced = kAnnounced,
     .logotypes = kLogotypes,
+    .arrangements = kArrangements,
 };
 
 } // namespace

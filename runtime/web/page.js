@@ -338,4 +338,57 @@ addToLibrary({
         Page.frame = null;
         Module['ended']?.();
     },
+
+    // Whether the page's pointer is a finger: a touch screen's coarse one.
+    romachika_page_touch: () => (matchMedia('(pointer: coarse)').matches ? 1 : 0),
+
+    // Another arrangement of the same window (a phone's): the client area's
+    // size, then each element's place and text size.
+    romachika_page_client__deps: ['$Page'],
+    romachika_page_client: (width, height) => {
+        Page.client.style.width = `${width}px`;
+        Page.client.style.height = `${height}px`;
+    },
+
+    romachika_page_arrange__deps: ['$Page'],
+    romachika_page_arrange: (element, index, left, top, width, height, pixels) => {
+        const e = Page.at(element, index);
+        const s = e.style;
+        s.left = `${left}px`;
+        s.top = `${top}px`;
+        s.width = `${width}px`;
+        s.height = `${height}px`;
+        s.fontSize = `${pixels}px`;
+        if (e.localName !== 'input' && !e.classList.contains('button'))
+            s.lineHeight = `${Page.lineHeight(pixels)}px`;
+        if (e.classList.contains('logotype')) {
+            // Drawn anew at its new size, hidden or not: a hidden one has
+            // no size to draw at until it is laid out unseen.
+            const hidden = e.hidden;
+            e.hidden = false;
+            s.visibility = 'hidden';
+            Page.drawLogotype(e);
+            s.visibility = '';
+            e.hidden = hidden;
+        }
+    },
+
+    // The switch under the window between its arrangement for this screen
+    // and the window as described, where the screen is one that takes an
+    // arrangement; it says what it switches to.
+    romachika_page_offer__deps: ['$Page'],
+    romachika_page_offer: (offered, arranged) => {
+        const b = document.getElementById('arrangement');
+        if (!b)
+            return;
+        if (!b.dataset.bound) {
+            b.dataset.bound = '1';
+            b.addEventListener('click', () => {
+                _romachika_switch_arrangement();
+                Page.place();
+            });
+        }
+        b.hidden = !offered;
+        b.textContent = arranged ? '元の配置' : 'スマホ用配置';
+    },
 });

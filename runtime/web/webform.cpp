@@ -28,6 +28,10 @@ void romachika_page_announce(const char *text);
 void romachika_page_show(int element, int index);
 void romachika_page_place(int x, int y, double scale);
 void romachika_page_end();
+int romachika_page_touch();
+void romachika_page_client(int width, int height);
+void romachika_page_arrange(int element, int index, int left, int top, int width, int height, double textPixels);
+void romachika_page_offer(int offered, int arranged);
 }
 
 namespace {
@@ -56,6 +60,8 @@ WebForm::WebForm(const FormDesc &desc)
     : desc_(desc), handlers_(desc.elements.size()), visible_(desc.elements.size())
 {
     pageForm = this;
+    clientWidth_ = twipsToPixels(desc.clientWidth);
+    clientHeight_ = twipsToPixels(desc.clientHeight);
     romachika_page_window(desc.name, desc.caption, twipsToPixels(desc.clientWidth), twipsToPixels(desc.clientHeight),
                           toRgb(desc.back));
 
@@ -119,6 +125,23 @@ void WebForm::show()
 
 void WebForm::place(int frameWidth, int frameHeight, int areaWidth, int areaHeight)
 {
+    // The frame's own share (caption, borders) stays whatever the client
+    // area's size.
+    const int frameX = frameWidth - clientWidth_, frameY = frameHeight - clientHeight_;
+    const Room room{double(areaWidth - frameX), double(areaHeight - frameY)};
+    const bool offered = romachika_page_touch() && wantsArrangement(desc_, room);
+    romachika_page_offer(offered, offered && !describedChosen_);
+    if (offered && !describedChosen_) {
+        const Arrangement a = arrangeFor(desc_, room);
+        arrange(a);
+        const int width = a.clientWidth + frameX, height = a.clientHeight + frameY;
+        romachika_page_place(std::max(0, (areaWidth - width) / 2), std::max(0, areaHeight - height), 1.0);
+        return;
+    }
+    if (arrangement_)
+        arrange(describedArrangement(desc_));
+    frameWidth = clientWidth_ + frameX;
+    frameHeight = clientHeight_ + frameY;
     // Where the page is smaller than the window (a phone), the whole window
     // is scaled down to fit, so that nothing needs scrolling or zooming.
     const double scale = std::min({1.0, double(areaWidth) / frameWidth, double(areaHeight) / frameHeight});
@@ -127,6 +150,24 @@ void WebForm::place(int frameWidth, int frameHeight, int areaWidth, int areaHeig
                                      int(std::lround(twipsToPixels(desc_.top) * scale)), width, height},
                                     {0, 0, areaWidth, areaHeight});
     romachika_page_place(at.x, at.y, scale);
+}
+
+void WebForm::arrange(const Arrangement &a)
+{
+    if (a.desc == arrangement_ && a.scale == arrangementScale_)
+        return;
+    arrangement_ = a.desc;
+    arrangementScale_ = a.scale;
+    clientWidth_ = a.clientWidth;
+    clientHeight_ = a.clientHeight;
+    romachika_page_client(a.clientWidth, a.clientHeight);
+    for (const PlacedElement &p : a.places)
+        romachika_page_arrange(p.element, p.index, p.left, p.top, p.width, p.height, p.textPixels);
+}
+
+void WebForm::switchArrangement()
+{
+    describedChosen_ = !describedChosen_;
 }
 
 void WebForm::setText(Ctl element, const std::string &text)
@@ -265,6 +306,12 @@ EMSCRIPTEN_KEEPALIVE void romachika_timer(int element)
 {
     if (pageForm)
         pageForm->timedOut({element});
+}
+
+EMSCRIPTEN_KEEPALIVE void romachika_switch_arrangement()
+{
+    if (pageForm)
+        pageForm->switchArrangement();
 }
 
 EMSCRIPTEN_KEEPALIVE void romachika_place(int frameWidth, int frameHeight, int areaWidth, int areaHeight)

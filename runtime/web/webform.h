@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/arrangement.h"
 #include "runtime/doubleclick.h"
 #include "runtime/formdesc.h"
 
@@ -44,11 +45,19 @@ public:
     // pixels and the page has `areaWidth` x `areaHeight` for it; puts it at
     // its described place, moved just enough to lie within the area, and
     // scaled down to fit where the area is smaller than the frame.
+    // On a touch screen whose room is too small for the described window's
+    // keys to take a finger (a phone), the window shows instead in the
+    // form's arrangement for the room's shape, scaled to fill it, low where
+    // a thumb reaches; the page offers a switch between the two.
     void place(int frameWidth, int frameHeight, int areaWidth, int areaHeight);
+    // From the page's switch: the window as described where it shows an
+    // arrangement, and back, for as long as the page stays.
+    void switchArrangement();
 
 private:
     void dispatch(Ctl element);
     void announceShown();
+    void arrange(const Arrangement &arrangement);
 
     const FormDesc &desc_;
     std::vector<Handler> handlers_;
@@ -57,4 +66,10 @@ private:
     DoubleClicks doubleClicks_;
     bool shownAnnounced_ = false;  // a handler showed an announced element
     bool ended_ = false;
+    // What the window shows: the client area's size, and the arrangement
+    // at its scale (none: as described).
+    int clientWidth_ = 0, clientHeight_ = 0;
+    const ArrangementDesc *arrangement_ = nullptr;
+    double arrangementScale_ = 1;
+    bool describedChosen_ = false;  // the user asked for the window as described
 };

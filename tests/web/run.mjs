@@ -15,6 +15,7 @@ import { fileURLToPath } from 'node:url';
 
 import { check, counts, expect, expectSame, inEngine, messageLines, releasePath, sleep, state, until } from './checks.mjs';
 import { launch } from './engines.mjs';
+import { phoneChecks } from './phone.mjs';
 import { releaseChecks } from './releases.mjs';
 import { serve } from './server.mjs';
 import { crop, decodePng, hex, inkBox, near, nearestDigit, pixel, shape } from './pixels.mjs';
@@ -734,6 +735,18 @@ async function phonePage(context, width, height) {
     await page.emulatePhone({ width, height, landscape: width > height });
     return page;
 }
+// On a phone the window opens arranged for it; the switch under it shows
+// the window as described.
+async function describedOnPhone(page) {
+    const link = await until('the switch under the window', () => page.evaluate(() => {
+        const e = document.getElementById('arrangement');
+        const r = e && !e.hidden && e.getBoundingClientRect();
+        return r ? { x: r.x + r.width / 2, y: r.y + r.height / 2 } : null;
+    }), 10000, 100);
+    await page.touchscreen.tap(link.x, link.y);
+    await until('the window as described', () => page.evaluate(() =>
+        document.querySelector('#screen .client')?.offsetWidth === 491), 10000, 100);
+}
 // The whole window in the visible part of the page, nothing to scroll.
 async function inView(page) {
     return until('the window in view', async () => {
@@ -747,11 +760,12 @@ async function inView(page) {
     }, 10000, 200);
 }
 
-await check('phone (390 x 844, touch): the whole window is in view, drawn at its scale, and taps on Start and a key are clicks', async () => {
+await check('phone (390 x 844, touch), the window as described: the whole window is in view, drawn at its scale, and taps on Start and a key are clicks', async () => {
     const context = await engine.newContext();
     const phone = await phonePage(context, 390, 844);
     try {
         await openPage(phone);
+        await describedOnPhone(phone);
         const g = await inView(phone);
         await keep(phone, 'phone-1-opening');
         const scale = await phone.evaluate(() => visualViewport.scale * devicePixelRatio);
@@ -787,11 +801,12 @@ await check('phone (390 x 844, touch): the whole window is in view, drawn at its
     }
 }, { needs: ['phone'] });
 
-await check('phone turned (844 x 390, touch): the whole window is in view and a tap on Start is a click', async () => {
+await check('phone turned (844 x 390, touch), the window as described: the whole window is in view and a tap on Start is a click', async () => {
     const context = await engine.newContext();
     const phone = await phonePage(context, 844, 390);
     try {
         await openPage(phone);
+        await describedOnPhone(phone);
         const g = await inView(phone);
         await keep(phone, 'phone-4-landscape');
         await phone.touchscreen.tap(...centre(g, BOX.Command1));
@@ -800,6 +815,8 @@ await check('phone turned (844 x 390, touch): the whole window is in view and a 
         await context.close();
     }
 }, { needs: ['phone'] });
+
+await phoneChecks(engine, { openPage, keep });
 
 await desktopContext.close();
 await releaseChecks(engine, site, siteB);
