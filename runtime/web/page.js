@@ -14,10 +14,16 @@ addToLibrary({
         frame: null,      // the window, frame and caption included
         client: null,     // its client area, which holds the elements
         elements: [],     // [element][index + 1]: the page's element
-        timers: [],       // [element]: { handle }
+        timers: [],       // [element]: { due, handle, frame }, due 0 when disarmed
         pointers: [],     // [scale - 1]: { url, hotX, hotY }
         announcer: null,  // a polite live region
         observer: null,
+        logotypeObserver: null,
+        onShow: null,
+        onPageShow: null,
+        scale: 1,         // the window's scale on the page
+        ratioWatch: null, // the media query that notices a new pixel ratio
+        focusFrom: null,  // the focused element an event's handler hid
 
         css(rgb) {
             return '#' + rgb.toString(16).padStart(6, '0');
@@ -37,8 +43,6 @@ addToLibrary({
             const screen = Module['screen'];
             if (!Page.frame || Page.frame.hidden)
                 return;
-            for (const e of Page.client.querySelectorAll('.logotype'))
-                Page.drawLogotype(e);
             _romachika_place(Page.frame.offsetWidth, Page.frame.offsetHeight, screen.clientWidth, screen.clientHeight);
         },
         // The hand over the window's own surface: a picture for each pixel
@@ -57,16 +61,20 @@ addToLibrary({
             return `url("${p[0].url}") ${spot}, default`;
         },
         // A logotype: its caption drawn as a picture, one line at the top of
-        // its box as a label lays it out, sharp at the screen's pixel ratio.
+        // its box as a label lays it out, sharp at the window's scale and the
+        // screen's pixel ratio. A hidden one has no size to draw at: it is
+        // drawn when it shows (its size observed, logotypes()).
         drawLogotype(e) {
+            const width = e.clientWidth, height = e.clientHeight;
+            if (e.hidden || !width || !height)
+                return;
             const canvas = e.firstChild;
             const style = getComputedStyle(e);
-            const ratio = devicePixelRatio || 1;
-            const width = e.clientWidth, height = e.clientHeight;
+            const ratio = (devicePixelRatio || 1) * Page.scale;
             canvas.width = Math.round(width * ratio);
             canvas.height = Math.round(height * ratio);
             const c = canvas.getContext('2d');
-            c.scale(ratio, ratio);
+            c.scale(canvas.width / width, canvas.height / height);
             c.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
             c.fillStyle = style.color;
             const text = e.getAttribute('aria-label');
@@ -75,9 +83,42 @@ addToLibrary({
             const x = style.textAlign === 'center' ? (width - m.width) / 2 : 0;
             c.fillText(text, x, (parseFloat(style.lineHeight) - ascent - descent) / 2 + ascent);
         },
-        // A frame's time at 60 Hz, and how long after its time a timer
-        // waits for a frame before it fires without one.
-        frameMs: 17,
+        drawLogotypes() {
+            for (const e of Page.client?.querySelectorAll('.logotype') ?? [])
+                Page.drawLogotype(e);
+        },
+        // Each logotype is drawn anew whenever its box gets a size (it shows,
+        // or the page lays it out anew) and whenever the screen's pixel ratio
+        // changes (a window moved to another screen, a zoom); a change of the
+        // window's scale draws them in place().
+        logotypes() {
+            const sized = new ResizeObserver((entries) => {
+                for (const entry of entries)
+                    Page.drawLogotype(entry.target);
+            });
+            for (const e of Page.client.querySelectorAll('.logotype'))
+                sized.observe(e);
+            const watchRatio = () => {
+                Page.ratioWatch = matchMedia(`(resolution: ${devicePixelRatio || 1}dppx)`);
+                Page.ratioWatch.addEventListener('change', () => {
+                    watchRatio();
+                    Page.drawLogotypes();
+                }, { once: true });
+            };
+            watchRatio();
+            return sized;
+        },
+        // The page's timers are timed by the clock (performance.now()): a
+        // browser's timer only wakes the page, and may come late (Firefox
+        // lets the timers of a page nobody touches slip by most of a
+        // second) or not at all while the page is hidden or kept in the
+        // back-forward cache. A wake-up waits at most wakeMs; from pollMs
+        // before its time the page looks in every animation frame whether
+        // the time has come, so that the first frame at or after it makes
+        // the change and draws it; backstopMs after its time a timer fires
+        // without a frame (a hidden page draws none).
+        wakeMs: 1000,
+        pollMs: 2000,
         backstopMs: 50,
         disarm(t) {
             clearTimeout(t.handle);
@@ -86,9 +127,85 @@ addToLibrary({
         },
         stopTimers() {
             for (const t of Page.timers) {
-                if (t)
+                if (t) {
                     Page.disarm(t);
+                    t.due = 0;
+                }
             }
+        },
+        // A timer's event, once its time has come: never early.
+        fire(element) {
+            const t = Page.timers[element];
+            Page.disarm(t);
+            t.due = 0;
+            Page.deliver(() => _romachika_timer(element));
+        },
+        wait(element) {
+            const t = Page.timers[element];
+            Page.disarm(t);
+            const left = t.due - performance.now();
+            if (left > Page.pollMs) {
+                t.handle = setTimeout(() => Page.wait(element), Math.min(Page.wakeMs, left - Page.pollMs));
+                return;
+            }
+            // A frame's time is when it began: the change is made in the
+            // first frame that began at or after the timer's time.
+            const inFrame = (frameTime) => {
+                t.frame = 0;
+                if (frameTime >= t.due)
+                    Page.fire(element);
+                else
+                    t.frame = requestAnimationFrame(inFrame);
+            };
+            const backstop = () => {
+                t.handle = 0;
+                const rest = t.due - performance.now();
+                if (rest > 0)
+                    t.handle = setTimeout(backstop, Math.ceil(rest) + Page.backstopMs);
+                else
+                    Page.fire(element);
+            };
+            t.frame = requestAnimationFrame(inFrame);
+            t.handle = setTimeout(backstop, Math.max(0, left) + Page.backstopMs);
+        },
+        // When the page shows again (its tab brought back, or back from the
+        // back-forward cache), before its first frame: the timers whose time
+        // passed meanwhile fire, in the order of their times, one event at a
+        // time; the others wait anew, by the clock.
+        catchUp() {
+            for (;;) {
+                const now = performance.now();
+                let next = -1;
+                Page.timers.forEach((t, element) => {
+                    if (t?.due && t.due <= now && (next < 0 || t.due < Page.timers[next].due))
+                        next = element;
+                });
+                if (next < 0)
+                    break;
+                Page.fire(next);
+            }
+            Page.timers.forEach((t, element) => {
+                if (t?.due)
+                    Page.wait(element);
+            });
+        },
+        // Hands an event to the program. Where its handler hid the element
+        // that had the focus (the key a keyboard user answered with, as the
+        // keypad goes at the end of a run), the focus goes to the nearest
+        // shown element before it in the focus order (Start), else after it,
+        // not to the page.
+        deliver(event) {
+            Page.focusFrom = null;
+            event();
+            const from = Page.focusFrom;
+            Page.focusFrom = null;
+            if (!from || !Page.frame)
+                return;
+            const order = [...Page.client.querySelectorAll('input, button')];
+            const at = order.indexOf(from);
+            const shown = (e) => !e.hidden;
+            const to = order.slice(0, at).reverse().find(shown) ?? order.slice(at + 1).find(shown);
+            to?.focus({ preventScroll: true });
         },
     },
 
@@ -186,7 +303,6 @@ addToLibrary({
             e.value = caption;
             e.setAttribute('aria-label', spoken);
             e.spellcheck = false;
-            e.autocomplete = 'off';
             e.setAttribute('autocapitalize', 'off');
             e.setAttribute('autocorrect', 'off');
         } else if (kind === 4) {
@@ -219,10 +335,10 @@ addToLibrary({
                 const counts = event.detail === 0 || single;
                 single = true;
                 if (counts)
-                    _romachika_click(element, index);
+                    Page.deliver(() => _romachika_click(element, index));
             });
         } else if (kind === 2) {
-            e.addEventListener('click', () => _romachika_click(element, -1));
+            e.addEventListener('click', () => Page.deliver(() => _romachika_click(element, -1)));
         }
         e.hidden = !visible;
         (Page.elements[element] ||= [])[index + 1] = e;
@@ -259,50 +375,28 @@ addToLibrary({
 
     romachika_page_set_visible__deps: ['$Page'],
     romachika_page_set_visible: (element, index, visible) => {
-        Page.at(element, index).hidden = !visible;
+        const e = Page.at(element, index);
+        if (!visible && e.contains(document.activeElement))
+            Page.focusFrom = e;
+        e.hidden = !visible;
     },
 
-    // A one-shot delay that never fires early, and whose change is drawn as
-    // soon as it may be: from a frame before the time on, each animation
-    // frame looks whether the time has come, and the first that finds it
-    // has makes the change, which that very frame then draws. The browser's
-    // timer, a few frames after the time, stands in where no frame comes (a
-    // hidden page draws none); it, too, waits for what remains if it comes
-    // early.
+    // A one-shot delay that never fires early, and whose change is drawn in
+    // the first frame at or after its time (Page.wait).
     romachika_page_arm__deps: ['$Page'],
     romachika_page_arm: (element, ms) => {
-        const t = Page.timers[element] ||= { handle: 0, frame: 0 };
-        Page.disarm(t);
-        const due = performance.now() + ms;
-        const fire = () => {
-            Page.disarm(t);
-            _romachika_timer(element);
-        };
-        const inFrame = () => {
-            t.frame = 0;
-            if (performance.now() >= due)
-                fire();
-            else
-                t.frame = requestAnimationFrame(inFrame);
-        };
-        const backstop = () => {
-            const left = due - performance.now();
-            if (left > 0)
-                t.handle = setTimeout(backstop, Math.ceil(left));
-            else
-                fire();
-        };
-        t.handle = setTimeout(() => {
-            t.frame = requestAnimationFrame(inFrame);
-            t.handle = setTimeout(backstop, Math.max(0, due - performance.now()) + Page.backstopMs);
-        }, Math.max(0, ms - Page.frameMs));
+        const t = Page.timers[element] ||= { due: 0, handle: 0, frame: 0 };
+        t.due = performance.now() + ms;
+        Page.wait(element);
     },
 
     romachika_page_disarm__deps: ['$Page'],
     romachika_page_disarm: (element) => {
         const t = Page.timers[element];
-        if (t)
+        if (t) {
             Page.disarm(t);
+            t.due = 0;
+        }
     },
 
     romachika_page_announce__deps: ['$Page'],
@@ -310,8 +404,9 @@ addToLibrary({
         Page.announcer.textContent = UTF8ToString(text);
     },
 
-    // Shows the window, placed, with the focus on the given element, and
-    // keeps it placed as the page's room changes.
+    // Shows the window, placed, with the focus on the given element; keeps
+    // it placed as the page's room changes, its logotypes drawn, and its
+    // timers on time when the page shows again.
     romachika_page_show__deps: ['$Page'],
     romachika_page_show: (element, index) => {
         Page.frame.hidden = false;
@@ -319,6 +414,17 @@ addToLibrary({
         Page.at(element, index).focus({ preventScroll: true });
         Page.observer = new ResizeObserver(() => Page.place());
         Page.observer.observe(Module['screen']);
+        Page.logotypeObserver = Page.logotypes();
+        Page.onShow = () => {
+            if (document.visibilityState === 'visible')
+                Page.catchUp();
+        };
+        Page.onPageShow = (event) => {
+            if (event.persisted)
+                Page.catchUp();
+        };
+        document.addEventListener('visibilitychange', Page.onShow);
+        addEventListener('pageshow', Page.onPageShow);
         Module['shown']?.();
     },
 
@@ -328,12 +434,19 @@ addToLibrary({
         s.left = `${x}px`;
         s.top = `${y}px`;
         s.transform = scale < 1 ? `scale(${scale})` : '';
+        if (scale !== Page.scale) {
+            Page.scale = scale;
+            Page.drawLogotypes();
+        }
     },
 
     romachika_page_end__deps: ['$Page'],
     romachika_page_end: () => {
         Page.stopTimers();
         Page.observer?.disconnect();
+        Page.logotypeObserver?.disconnect();
+        document.removeEventListener('visibilitychange', Page.onShow);
+        removeEventListener('pageshow', Page.onPageShow);
         Page.frame?.remove();
         Page.frame = null;
         Module['ended']?.();

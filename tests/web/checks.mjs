@@ -39,6 +39,12 @@ export async function check(name, body, { needs = [] } = {}) {
     }
 }
 
+// Whether the check `name` runs (WEB_CHECKS), for checks whose work begins
+// before they are judged.
+export function selected(name) {
+    return !only || only.test(name);
+}
+
 // The counts so far: { passed, failed, skipped }.
 export function counts() {
     return { passed, failed, skipped };

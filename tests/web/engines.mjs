@@ -8,6 +8,9 @@
 //   const engine = await launch('firefox', { tools });   // tools: node_modules with puppeteer-core
 //   const context = await engine.newContext();          // storage, caches, service workers of its own
 //   const main = await engine.mainContext();            // the profile's own, as a person's browser has it
+//   const own = await engine.windowContext();           // its pages in a window of their own, shown beside
+//                                                       // the other windows' (to run timed pages side by side)
+//   const forced = await engine.forcedColorsContext();  // the system's forced colours (high contrast)
 //   const page = await context.newPage();
 //   await page.goto(url);                               // waits for the load event
 //   await page.evaluate((a) => a + 1, 1);               // 2
@@ -20,8 +23,10 @@
 // setViewport({ width, height }), screenshot({ path }) (the viewport as a
 // PNG), mouse.move(x, y)/down()/up()/click(x, y), keyboard.press(key)/type(text)
 // (keys: Tab, Enter, Space, Backspace and the digits), click(selector) and
-// close(); where the engine has them, touchscreen.tap(x, y), emulatePhone(),
-// cdp(method, params), cdpSession() and raw (puppeteer's page).
+// minimize() and restore() (the page hidden, as when its window is minimized
+// or another tab is in front, and shown again) and close(); where the engine
+// has them, touchscreen.tap(x, y), emulatePhone(), cdp(method, params),
+// cdpSession() and raw (puppeteer's page).
 //
 // What an engine cannot do it names in `cannot`, capability -> why, for the
 // checks to say so instead of running:
@@ -31,6 +36,7 @@
 //                   assistive technology
 //   installability  the browser's own judgement of whether the page can be
 //                   installed as an app
+//   forcedColors    the system's forced colours (high contrast mode)
 //
 // Whatever ends this process, the browsers, drivers and X servers it started
 // go with it.
@@ -103,7 +109,7 @@ for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
 export async function launch(name, { tools } = {}) {
     switch (name) {
     case 'chromium': return launchChromium(tools);
-    case 'firefox': return launchFirefox(tools);
+    case 'firefox': return launchFirefox(tools, {});
     case 'webkit': return launchWebKit();
     default: throw new Error(`unknown engine "${name}" (${ENGINES.join(', ')})`);
     }
@@ -178,7 +184,7 @@ function wrapContext(context, wrap, own = true) {
         async newPage() {
             const p = await context.newPage();
             pages.push(p);
-            return wrap(p);
+            return await wrap(p);
         },
         async close() {
             if (own)
@@ -210,6 +216,15 @@ async function launchChromium(tools) {
                     + 'Chrome/130.0 Mobile Safari/537.36',
                 viewport: { width, height, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: landscape },
             }),
+            // The page's window minimized (the page hidden) and shown again.
+            async minimize() {
+                const { windowId } = await this.cdp('Browser.getWindowForTarget');
+                await this.cdp('Browser.setWindowBounds', { windowId, bounds: { windowState: 'minimized' } });
+            },
+            async restore() {
+                const { windowId } = await this.cdp('Browser.getWindowForTarget');
+                await this.cdp('Browser.setWindowBounds', { windowId, bounds: { windowState: 'normal' } });
+            },
             // A DevTools protocol session of its own on the page.
             cdpSession: () => p.createCDPSession(),
             async cdp(method, params = {}) {
@@ -226,6 +241,15 @@ async function launchChromium(tools) {
         // Chromium judges installability only here: a context made for a
         // page is one of its incognito contexts.
         mainContext: async () => wrapContext(browser.defaultBrowserContext(), page, false),
+        // Headless, each page is a window of its own.
+        windowContext: async () => wrapContext(await browser.createBrowserContext(), page),
+        // The forced colours as the DevTools protocol emulates them: the
+        // media feature and the colours the browser forces.
+        forcedColorsContext: async () => wrapContext(await browser.createBrowserContext(), async (p) => {
+            const wrapped = page(p);
+            await wrapped.cdp('Emulation.setEmulatedMedia', { features: [{ name: 'forced-colors', value: 'active' }] });
+            return wrapped;
+        }),
         async close() {
             await browser.close().catch(() => {});
             fs.rmSync(userDataDir, { recursive: true, force: true });
@@ -233,7 +257,7 @@ async function launchChromium(tools) {
     };
 }
 
-async function launchFirefox(tools) {
+async function launchFirefox(tools, prefs) {
     required(FIREFOX, 'Debian package firefox-esr');
     const puppeteer = puppeteerFrom(tools);
     const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'romachika-firefox-'));
@@ -244,10 +268,26 @@ async function launchFirefox(tools) {
             // Firefox gives performance.now() and event times in whole
             // milliseconds, with jitter, unless told otherwise.
             'privacy.reduceTimerPrecision': false,
+            ...prefs,
         },
     });
     const version = (await browser.version()).replace(/^firefox\//, '');
-    const wrap = (p) => withClick(puppeteerPage(p));
+    // Firefox's pages are tabs of one window: a page is hidden while another
+    // tab is in front, as a minimized window's page is.
+    let cover = null;
+    const wrap = (p) => withClick(puppeteerPage(p, {
+        async minimize() {
+            cover ??= await p.browserContext().newPage();
+            await cover.bringToFront();
+        },
+        restore: () => p.bringToFront(),
+    }));
+    // A browser of its own, closed with the context.
+    const own = async (more) => {
+        const other = await launchFirefox(tools, { ...prefs, ...more });
+        const context = await other.mainContext();
+        return { newPage: () => context.newPage(), close: () => other.close() };
+    };
     return {
         name: 'firefox',
         label: `Firefox ESR ${version} (headless, WebDriver BiDi through puppeteer-core)`,
@@ -261,6 +301,12 @@ async function launchFirefox(tools) {
         },
         newContext: async () => wrapContext(await browser.createBrowserContext(), wrap),
         mainContext: async () => wrapContext(browser.defaultBrowserContext(), wrap, false),
+        // The tabs of one window take turns to show: pages that must show
+        // side by side are each in a browser of their own.
+        windowContext: () => own({}),
+        // Firefox forces the system's colours on every page with this
+        // setting (Settings, Colours, Override: Always).
+        forcedColorsContext: () => own({ 'browser.display.document_color_use': 2 }),
         async close() {
             await browser.close().catch(() => {});
             fs.rmSync(userDataDir, { recursive: true, force: true });
@@ -410,6 +456,11 @@ async function webkitSession(display) {
             press: (name) => keys([{ type: 'keyDown', value: webdriverKey(name) }, { type: 'keyUp', value: webdriverKey(name) }]),
             type: (text) => keys([...text].flatMap((c) => [{ type: 'keyDown', value: c }, { type: 'keyUp', value: c }])),
         },
+        minimize: () => call('POST', at('/window/minimize'), {}),
+        async restore() {
+            const rect = await call('GET', at('/window/rect'));
+            await call('POST', at('/window/rect'), { width: rect.width, height: rect.height });
+        },
         async close() {
             await call('DELETE', `/session/${id}`).catch(() => {});
             kill(driver);
@@ -433,6 +484,8 @@ async function launchWebKit() {
                 + '(Accessibility.getFullAXTree), which only Chromium has; WebDriver has no such command',
             installability: 'the browser\'s judgement of installability is read through the DevTools protocol '
                 + '(Page.getInstallabilityErrors), which only Chromium has; WebDriver has no such command',
+            forcedColors: 'WebKitGTK forces no system colours (it has no high contrast mode to follow) and its '
+                + 'WebDriver emulates no media features',
         },
         // A context is a WebDriver session of its own: a new MiniBrowser with
         // a new profile, holding one page.
@@ -453,6 +506,7 @@ async function launchWebKit() {
             };
         },
         mainContext: () => engine.newContext(),
+        windowContext: () => engine.newContext(),
         async close() {
             x.close();
         },

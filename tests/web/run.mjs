@@ -13,7 +13,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { check, counts, expect, expectSame, inEngine, messageLines, releasePath, sleep, state, until } from './checks.mjs';
+import { check, counts, expect, expectSame, inEngine, messageLines, releasePath, selected, sleep, state, until } from './checks.mjs';
 import { launch } from './engines.mjs';
 import { phoneChecks } from './phone.mjs';
 import { releaseChecks } from './releases.mjs';
@@ -817,6 +817,215 @@ await check('phone turned (844 x 390, touch), the window as described: the whole
 }, { needs: ['phone'] });
 
 await phoneChecks(engine, { openPage, keep });
+// ---- The minute in real time, whatever the browser does meanwhile: each
+// case is a whole run, Start and a press on a key from the keyboard (the
+// focus then on the key), in a page whose window shows beside the others',
+// all of an engine's cases at once. Each is judged in the page's frames: the
+// results show in the first frame that began 60 s or more after Start, and
+// in none before; the page's clock and the wall clock agree; where the
+// focus was on a key, it is on Start after the run; the title is drawn
+// again, centred, at the scale and pixel ratio it shows at.
+const MINUTE_CASES = [
+    // Firefox lets the timers of a page nobody touches slip.
+    ...Array.from({ length: engine.name === 'firefox' ? 3 : 1 }, (_, i) => ({
+        name: `no press in the last 59 s${engine.name === 'firefox' ? ` (${i + 1} of 3)` : ''}`, focusOnKey: true })),
+    { name: 'the window made smaller at 10 s, during the run, while the title is hidden', focusOnKey: true,
+      at: { 10000: (page) => page.setViewport({ width: 640, height: 520 }) } },
+    { name: 'the page hidden from 50 s to 65 s (its window minimized, or another tab in front)',
+      at: { 50000: (page) => page.minimize(), 65000: (page) => page.restore() } },
+    { name: 'the about page from 20 s, Back at 30 s (the page kept in the back-forward cache)', keepsBoxes: true,
+      at: away(20000, 30000) },
+    { name: 'the about page from 50 s, Back at 65 s, after the end', keepsBoxes: true, at: away(50000, 65000) },
+];
+// The page's link to its about page followed at `leave`, Back at `back`.
+function away(leave, back) {
+    return {
+        [leave]: (page) => page.click('footer a'),
+        [back]: async (page) => {
+            await page.evaluate(() => { setTimeout(() => history.back(), 0); });
+            await until('the page back', () => page.evaluate(() => document.body?.dataset.state === 'running'), 20000, 50);
+        },
+    };
+}
+const STRIP = ['Text4', 'Text1', 'Text2', 'Text5', 'Text6', 'Text8', 'Text7', 'Text3'];
+
+// Records, in the page, when Start was handled (before the page's handler
+// and after it, by the page's clock and the wall clock) and, for each frame
+// since, when it began and whether it shows the results: read after the
+// frame's animation frame callbacks, as record() reads its frames.
+function recordMinute(page) {
+    return page.evaluate(() => {
+        const m = window.romachikaMinute = { start: null, frames: [] };
+        const start = document.querySelector('#screen [data-name="Command1"]');
+        const rating = document.querySelector('#screen [data-name="Label3"]');
+        document.addEventListener('click', (e) => {
+            if (e.target === start)
+                m.start = { before: performance.now(), wall: Date.now() };
+        }, true);
+        addEventListener('click', (e) => {
+            if (e.target === start)
+                m.start.after = performance.now();
+        });
+        const probe = document.createElement('div');
+        probe.style.cssText = 'position: fixed; left: 0; top: 0; width: 1px; height: 1px; visibility: hidden';
+        document.body.append(probe);
+        let began = 0;
+        new ResizeObserver(() => {
+            if (m.start?.after)
+                m.frames.push({ began, wall: Date.now(), over: !rating.hidden });
+        }).observe(probe);
+        const frame = (t) => {
+            began = t;
+            probe.style.width = probe.style.width === '1px' ? '2px' : '1px';
+            requestAnimationFrame(frame);
+        };
+        requestAnimationFrame(frame);
+    });
+}
+
+// The title's picture: its size against the size it shows at, in device
+// pixels, and the ink's margins left and right.
+const titleDrawn = (page) => page.evaluate(() => {
+    const e = document.querySelector('#screen [data-name="Label2"]');
+    const canvas = e.querySelector('canvas');
+    const shown = e.getBoundingClientRect().width * devicePixelRatio;
+    const result = { width: canvas.width, shown, left: null, right: null };
+    if (!canvas.width || !canvas.height)
+        return result;
+    const d = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    for (let x = 0; x < canvas.width; ++x) {
+        for (let y = 0; y < canvas.height; ++y) {
+            if (d[(y * canvas.width + x) * 4 + 3] > 128) {
+                result.left ??= x;
+                result.right = canvas.width - 1 - x;
+                break;
+            }
+        }
+    }
+    return result;
+});
+
+async function minuteCase(c) {
+    const context = await engine.windowContext();
+    try {
+        const page = await context.newPage();
+        await page.setViewport({ width: 1280, height: 800 });
+        await openPage(page);
+        await recordMinute(page);
+        await page.evaluate(() => document.querySelector('#screen [data-name="Command1"]').focus());
+        await page.keyboard.press('Enter');
+        const started = Date.now();
+        await until('the run', async () => (await textOf(page, 'Text1')) !== '', 5000, 20);
+        if (c.focusOnKey || c.keepsBoxes) {
+            await page.keyboard.press('Tab');
+            await page.keyboard.press('Space');
+            await until('the advance', async () => (await textOf(page, 'Text3')) === '' && (await textOf(page, 'Text7')) !== '',
+                        5000, 20);
+        }
+        const boxes = await elements(page, STRIP);
+        const said = [];
+        for (const [ms, act] of Object.entries(c.at ?? {})) {
+            await sleep(started + Number(ms) - Date.now());
+            await act(page);
+        }
+        if (c.keepsBoxes) {
+            if (!(await page.evaluate(() => window.romachikaMinute)))
+                throw new Error('back on the page, it was loaded anew: the run is gone');
+            const now = await elements(page, STRIP);
+            const lost = STRIP.filter((n) => now[n].text !== boxes[n].text);
+            if (lost.length)
+                said.push(`back on the page, ${lost.map((n) => `${n} shows "${now[n].text}", not "${boxes[n].text}"`).join(', ')}`);
+        }
+        // The results, and the first frame that began 60 s or more after
+        // Start.
+        await until('the end of the run', () => page.evaluate((ms) => {
+            const m = window.romachikaMinute;
+            return m?.frames.some((f) => f.over) && m.frames.some((f) => f.began >= m.start.after + ms);
+        }, RUN_MS), started + RUN_MS + 30000 - Date.now(), 200);
+        const m = await page.evaluate(() => window.romachikaMinute);
+        const focus = await page.evaluate(() => document.activeElement?.dataset.name ?? document.activeElement?.localName);
+        const title = await titleDrawn(page);
+        await keep(page, `minute-${MINUTE_CASES.indexOf(c) + 1}`);
+        return { m, focus, title, said };
+    } finally {
+        await context.close();
+    }
+}
+
+function judgeMinute(c, { m, focus, title, said }) {
+    const wrong = [...said];
+    const early = m.frames.find((f) => f.over && f.began < m.start.before + RUN_MS);
+    if (early)
+        wrong.push(`the results showed in a frame that began ${(early.began - m.start.before).toFixed(1)} ms after Start`);
+    const first = m.frames.find((f) => f.began >= m.start.after + RUN_MS);
+    const endMs = first ? first.began - m.start.before : NaN;
+    if (!first?.over) {
+        const shown = m.frames.find((f) => f.over);
+        wrong.push(`the first frame from 60 s on (${endMs.toFixed(1)} ms after Start) shows no results; they showed `
+                   + `${shown ? `${(shown.began - m.start.before).toFixed(1)} ms` : 'never'} after Start`);
+    } else {
+        const wallMs = first.wall - m.start.wall;
+        console.log(`  ${c.name}: the results showed in a frame that began ${endMs.toFixed(1)} ms after Start `
+                    + `(wall clock ${wallMs} ms)`);
+        if (Math.abs(wallMs - endMs) > 1000)
+            wrong.push(`the page's clock counted ${endMs.toFixed(0)} ms where ${wallMs} ms passed`);
+    }
+    if (c.focusOnKey && focus !== 'Command1')
+        wrong.push(`the focus is on ${focus}, not on Start, after the run ended with the focus on a key`);
+    if (title.left === null || Math.abs(title.width - title.shown) > 1)
+        wrong.push(`the title's picture is ${title.width} device pixels wide, shown at ${title.shown.toFixed(1)}, `
+                   + `${title.left === null ? 'without ink' : 'with ink'}`);
+    else if (Math.abs(title.left - title.right) > 2 * title.width / BOX.Label2.width + 1)
+        wrong.push(`the title is not centred: ${title.left} device pixels left of it, ${title.right} right`);
+    expect(wrong.length === 0, wrong.join('\n    '));
+}
+
+{
+    const runs = MINUTE_CASES.map((c) => (!selected(`the minute: ${c.name}`) ? null
+        : minuteCase(c).then((r) => ({ r }), (error) => ({ error }))));
+    for (const [i, c] of MINUTE_CASES.entries()) {
+        await check(`the minute: ${c.name}`, async () => {
+            const { r, error } = await runs[i];
+            if (error)
+                throw error;
+            judgeMinute(c, r);
+        });
+    }
+}
+
+await check('forced colours (high contrast): keys, text boxes and buttons keep a visible edge', async () => {
+    const context = await engine.forcedColorsContext();
+    try {
+        const page = await context.newPage();
+        await page.setViewport({ width: 1280, height: 800 });
+        const g = await openPage(page);
+        expect(await page.evaluate(() => matchMedia('(forced-colors: active)').matches), 'the page sees no forced colours');
+        // Without the focus, whose outline is an edge of its own.
+        await page.evaluate(() => document.activeElement?.blur());
+        const shot = await grabWindow(page, g);
+        await keep(page, 'forced-colours');
+        const rows = [...Object.entries(KEY).map(([k, b]) => [`key ${k}`, b]),
+                      ...['Text4', 'Text1', 'Text2', 'Text5', 'Text6', 'Text8', 'Text7', 'Text3', 'Text9', 'Text11', 'Text10',
+                          'Command1', 'Command2'].map((n) => [n, BOX[n]])];
+        const differs = (p, q) => Math.max(...p.map((v, i) => Math.abs(v - q[i]))) >= 96;
+        const bare = [];
+        for (const [name, b] of rows) {
+            // Each side's middle: the side's outermost pixel against the
+            // pixel three inside it.
+            const sides = [['left', 0, b.height / 2, 3, 0], ['right', b.width - 1, b.height / 2, -3, 0],
+                           ['top', b.width / 2, 0, 0, 3], ['bottom', b.width / 2, b.height - 1, 0, -3]];
+            for (const [side, x, y, dx, dy] of sides) {
+                const edge = colourAt(shot, g, b, Math.floor(x), Math.floor(y));
+                const within = colourAt(shot, g, b, Math.floor(x) + dx, Math.floor(y) + dy);
+                if (!differs(edge, within))
+                    bare.push(`${name} ${side}: ${hex(edge)}, inside ${hex(within)}`);
+            }
+        }
+        expect(bare.length === 0, `no edge:\n    ${bare.join('\n    ')}`);
+    } finally {
+        await context.close();
+    }
+}, { needs: ['forcedColors'] });
 
 await desktopContext.close();
 await releaseChecks(engine, site, siteB);
