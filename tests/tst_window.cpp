@@ -169,6 +169,7 @@ private slots:
     void charactersTheFaceLacks();
     void standInFaces_data();
     void standInFaces();
+    void applicationFontFollowsTheDesktop();
     void initialState();
     void focusChain();
     void pointers_data();
@@ -379,6 +380,22 @@ void WindowTest::standInFaces()
     Shown s;
     for (Ctl c : {Ctl(Label2), Ctl(Text1), Ctl(Label1, 5), Ctl(Command1), Ctl(Command2), Ctl(Label5)})
         QCOMPARE(QFontInfo(s.widget(c)->font()).family(), used);
+}
+
+// The window's elements have fonts of their own; the application's, which
+// Qt's own menus of a text box show, stays the desktop's, and is the
+// desktop's anew after the desktop's theme changes.
+void WindowTest::applicationFontFollowsTheDesktop()
+{
+    const QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    Shown s;
+    QCOMPARE(QGuiApplication::font(), desktop);
+    QFont stale = desktop;
+    stale.setPointSizeF(desktop.pointSizeF() + 7);
+    QGuiApplication::setFont(stale);
+    QEvent themeChange(QEvent::ThemeChange);
+    QCoreApplication::sendEvent(s.window->windowHandle(), &themeChange);
+    QCOMPARE(QGuiApplication::font(), desktop);
 }
 
 void WindowTest::initialState()
