@@ -99,7 +99,7 @@ def main():
     where, program, bare = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
     runs = int(sys.argv[4]) if len(sys.argv) == 5 else 3
     a, b = (on_x11 if where == "x11" else on_wayland)(program, bare, runs)
-    goal = 1.45 if where == "x11" else 1.25
+    goal = 1.39 if where == "x11" else 1.24
     print("  %-8s program %6.1f M, bare window %6.1f M (medians of %d runs); ratio %.3fx (goal <= %.2fx)"
           % ("X11:" if where == "x11" else "Wayland:", a / 1e6, b / 1e6, runs, a / b, goal))
 

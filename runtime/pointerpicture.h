@@ -27,3 +27,8 @@ struct PointerPicture {
 // else transparent black, as in the picture. The hot spot lands on the pixel
 // that covers the middle of picture pixel (hotX, hotY).
 PointerPicture drawPointerPicture(const RgbaPicture &picture, int hotX, int hotY, int devicePixels);
+
+// drawPointerPicture(readXpmPicture(xpm), ...), the same pixels, drawn from
+// the XPM's rows in place. An XPM readXpmPicture does not read gives an
+// empty picture.
+PointerPicture drawXpmPointer(const char *const *xpm, int hotX, int hotY, int devicePixels);

@@ -67,6 +67,8 @@ private slots:
     void pointerSizeSetting();
     void xpmReadAsQtReadsIt_data();
     void xpmReadAsQtReadsIt();
+    void pointerDrawnFromXpmRows_data();
+    void pointerDrawnFromXpmRows();
     void desktopFileNameFollowsTheInstalledEntry_data();
     void desktopFileNameFollowsTheInstalledEntry();
 };
@@ -363,6 +365,46 @@ void RuntimeTest::xpmReadAsQtReadsIt()
     const QImage expected = QImage(xpm).convertToFormat(QImage::Format_ARGB32);
     QVERIFY(!expected.isNull());
     QCOMPARE(readXpm(xpm).convertToFormat(QImage::Format_ARGB32), expected);
+}
+
+void RuntimeTest::pointerDrawnFromXpmRows_data()
+{
+    // Taller than wide, with a colour that is neither the first nor the last.
+    static const char *const tall[] = {"3 5 3 1", ". c None", "a c #ff8000", "b c #0000ff",
+                                       ".a.", "aba", "bbb", "ab.", "..a"};
+    static const char *const twoCharacters[] = {"2 1 2 2", ".. c None", "xx c #ff0000", "..xx"};
+    static const char *const namedColour[] = {"2 1 2 1", ". c None", "r c red", ".r"};
+    static const char *const shortRow[] = {"3 2 2 1", ". c None", "x c #102030", ".x.", "x."};
+    QTest::addColumn<const char *const *>("xpm");
+    QTest::addColumn<QPoint>("hotSpot");
+    QTest::addColumn<bool>("drawn");  // false: an XPM that is not read
+    QTest::newRow("the pointer picture") << Form1::description().pointerPicture << QPoint(51, 37) << true;
+    QTest::newRow("taller than wide") << static_cast<const char *const *>(tall) << QPoint(1, 2) << true;
+    QTest::newRow("two characters a pixel") << static_cast<const char *const *>(twoCharacters) << QPoint(0, 0) << false;
+    QTest::newRow("a named colour") << static_cast<const char *const *>(namedColour) << QPoint(0, 0) << false;
+    QTest::newRow("a row too short") << static_cast<const char *const *>(shortRow) << QPoint(0, 0) << false;
+}
+
+// Drawn from the XPM's rows, the pointer has the very bytes and hot spot of
+// the picture read first and then drawn, at every size from 1 to 3 times the
+// picture's.
+void RuntimeTest::pointerDrawnFromXpmRows()
+{
+    QFETCH(const char *const *, xpm);
+    QFETCH(QPoint, hotSpot);
+    QFETCH(bool, drawn);
+    const RgbaPicture picture = readXpmPicture(xpm);
+    QCOMPARE(picture.width > 0, drawn);
+    for (int pixels = 1; pixels <= 3 * std::max(picture.width, picture.height); ++pixels) {
+        const PointerPicture expected = drawPointerPicture(picture, hotSpot.x(), hotSpot.y(), pixels);
+        const PointerPicture got = drawXpmPointer(xpm, hotSpot.x(), hotSpot.y(), pixels);
+        QCOMPARE(got.picture.width, expected.picture.width);
+        QCOMPARE(got.picture.height, expected.picture.height);
+        QVERIFY2(got.picture.rgba == expected.picture.rgba, qPrintable(QStringLiteral("%1 px").arg(pixels)));
+        QCOMPARE(QPoint(got.hotX, got.hotY), QPoint(expected.hotX, expected.hotY));
+    }
+    if (!drawn)
+        QCOMPARE(drawXpmPointer(xpm, 0, 0, 32).picture.width, 0);
 }
 
 void RuntimeTest::desktopFileNameFollowsTheInstalledEntry_data()

@@ -19,11 +19,13 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QPushButton>
@@ -167,6 +169,7 @@ private slots:
     void charactersTheFaceLacks();
     void standInFaces_data();
     void standInFaces();
+    void applicationFontFollowsTheDesktop();
     void initialState();
     void focusChain();
     void pointers_data();
@@ -182,6 +185,8 @@ private slots:
     void doubleClickIsOnePress();
     void quickTaps_data();
     void quickTaps();
+    void doubleClickElsewhereParts_data();
+    void doubleClickElsewhereParts();
     void pressReleasedOffItsElementIsNoClick_data();
     void pressReleasedOffItsElementIsNoClick();
     void hiddenKeyGetsNoClick();
@@ -375,6 +380,22 @@ void WindowTest::standInFaces()
     Shown s;
     for (Ctl c : {Ctl(Label2), Ctl(Text1), Ctl(Label1, 5), Ctl(Command1), Ctl(Command2), Ctl(Label5)})
         QCOMPARE(QFontInfo(s.widget(c)->font()).family(), used);
+}
+
+// The window's elements have fonts of their own; the application's, which
+// Qt's own menus of a text box show, stays the desktop's, and is the
+// desktop's anew after the desktop's theme changes.
+void WindowTest::applicationFontFollowsTheDesktop()
+{
+    const QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    Shown s;
+    QCOMPARE(QGuiApplication::font(), desktop);
+    QFont stale = desktop;
+    stale.setPointSizeF(desktop.pointSizeF() + 7);
+    QGuiApplication::setFont(stale);
+    QEvent themeChange(QEvent::ThemeChange);
+    QCoreApplication::sendEvent(s.window->windowHandle(), &themeChange);
+    QCOMPARE(QGuiApplication::font(), desktop);
 }
 
 void WindowTest::initialState()
@@ -795,6 +816,58 @@ void WindowTest::quickTaps()
         tap(s.centre(key == -1 ? Ctl(Command1) : key == -2 ? Ctl(Text4) : Ctl(Label1, key)));
     QCOMPARE(s.presses(), presses);
     QCOMPARE(s.text(Text3), answer);
+}
+
+void WindowTest::doubleClickElsewhereParts_data()
+{
+    // What the middle tap lands on: an element, or the form itself at a point
+    // where it shows no element (-1); -2 for no middle tap.
+    QTest::addColumn<int>("between");
+    QTest::addColumn<int>("presses");     // counted in the run
+    QTest::addColumn<QString>("answer");  // in the answer box afterwards
+    QTest::addRow("nothing: a double click on the key, one press") << -2 << 1 << "6";
+    QTest::addRow("Start: a press in the new run") << int(Command1) << 1 << "6";
+    QTest::addRow("a text box: two presses") << int(Text4) << 2 << "6";
+    QTest::addRow("the form: two presses") << -1 << 2 << "6";
+}
+
+// Qt may deliver a tap on a touch screen that follows another within the
+// double-click time as a double click alone: the element gets
+// MouseButtonDblClick and the release, no MouseButtonPress. Such a tap
+// between two quick taps on one key still parts them into two presses. The
+// events are sent as Qt delivers them, with their own time stamps, so that
+// the taps are quick however slowly the machine runs.
+void WindowTest::doubleClickElsewhereParts()
+{
+    QFETCH(int, between);
+    QFETCH(int, presses);
+    QFETCH(QString, answer);
+    static QPointingDevice *const finger = QTest::createTouchDevice();
+    Shown s;
+    s.click(Command1);
+    const ulong step = ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval()) / 5;
+    ulong at = 100000;
+    const auto tap = [&](QWidget *w, QPoint p, QEvent::Type first) {
+        at += step;
+        for (const QEvent::Type type : {first, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent event(type, p, w->mapToGlobal(p), Qt::LeftButton, held, Qt::NoModifier, finger);
+            event.setTimestamp(at);
+            QApplication::sendEvent(w, &event);
+        }
+    };
+    QWidget *key = s.widget({Label1, 6});
+    const QPoint formPoint(16, 24);
+    QVERIFY(!s.window->childAt(formPoint));
+    tap(key, key->rect().center(), QEvent::MouseButtonPress);
+    if (between == -1)
+        tap(s.window, formPoint, QEvent::MouseButtonDblClick);
+    else if (between >= 0)
+        tap(s.widget(Ctl(between)), s.widget(Ctl(between))->rect().center(), QEvent::MouseButtonDblClick);
+    tap(key, key->rect().center(), QEvent::MouseButtonPress);
+    QCOMPARE(s.presses(), presses);
+    QCOMPARE(s.text(Text3), answer);
+    QVERIFY(s.timer(Timer1)->isActive());
 }
 
 void WindowTest::pressReleasedOffItsElementIsNoClick_data()

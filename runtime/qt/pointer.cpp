@@ -30,6 +30,18 @@ RgbaPicture toRgbaPicture(const QImage &image)
     return picture;
 }
 
+PointerImage toPointerImage(const PointerPicture &drawn, qreal dpr)
+{
+    QImage image = toQImage(drawn.picture);
+    image.setDevicePixelRatio(dpr);
+    return {image, QPoint(drawn.hotX, drawn.hotY)};
+}
+
+int devicePixels(qreal size, qreal dpr)
+{
+    return std::max(1, qRound(size * dpr));
+}
+
 } // namespace
 
 QImage readXpm(const char *const *xpm)
@@ -40,16 +52,20 @@ QImage readXpm(const char *const *xpm)
 
 PointerImage drawPointer(const QImage &picture, QPoint hotSpot, qreal size, qreal dpr)
 {
-    const PointerPicture drawn =
-        drawPointerPicture(toRgbaPicture(picture), hotSpot.x(), hotSpot.y(), std::max(1, qRound(size * dpr)));
-    QImage image = toQImage(drawn.picture);
-    image.setDevicePixelRatio(dpr);
-    return {image, QPoint(drawn.hotX, drawn.hotY)};
+    return toPointerImage(
+        drawPointerPicture(toRgbaPicture(picture), hotSpot.x(), hotSpot.y(), devicePixels(size, dpr)), dpr);
 }
 
-QCursor pointerCursor(const QImage &picture, QPoint hotSpot, qreal dpr)
+QCursor pointerCursor(const char *const *xpm, QPoint hotSpot, qreal dpr)
 {
-    const PointerImage pointer = drawPointer(picture, hotSpot, desktopPointerSize(dpr), dpr);
+    const qreal size = desktopPointerSize(dpr);
+    // Compiled in as XPM, the picture is drawn from its rows, without a file
+    // or an image plugin (Qt would try the plugins of every image format on
+    // a picture file, loading them and their libraries) and without a copy
+    // of the whole picture in between.
+    PointerImage pointer = toPointerImage(drawXpmPointer(xpm, hotSpot.x(), hotSpot.y(), devicePixels(size, dpr)), dpr);
+    if (pointer.image.isNull())
+        pointer = drawPointer(readXpm(xpm), hotSpot, size, dpr);
     // Qt's X11 platform puts a pixmap pointer's hot spot in the pixmap's own
     // (device) pixels; the others take it in logical pixels.
     const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
@@ -60,10 +76,7 @@ QCursor pointerCursor(const QImage &picture, QPoint hotSpot, qreal dpr)
 
 static void drawFormPointer(QWidget *window, const FormDesc &desc)
 {
-    // Compiled in as XPM, the picture is read without a file or an image
-    // plugin: Qt would try the plugins of every image format on a picture
-    // file, loading them and their libraries.
-    window->setCursor(pointerCursor(readXpm(desc.pointerPicture), {desc.pointerHotX, desc.pointerHotY},
+    window->setCursor(pointerCursor(desc.pointerPicture, {desc.pointerHotX, desc.pointerHotY},
                                     window->devicePixelRatio()));
 }
 

@@ -28,9 +28,10 @@ QImage readXpm(const char *const *xpm);
 // pixel that covers the middle of the picture's hot spot pixel.
 PointerImage drawPointer(const QImage &picture, QPoint hotSpot, qreal size, qreal dpr);
 
-// The window's pointer: `picture` drawn at the desktop's pointer size for a
-// screen of ratio dpr, its hot spot given in the units the platform takes.
-QCursor pointerCursor(const QImage &picture, QPoint hotSpot, qreal dpr);
+// The window's pointer: the XPM picture `xpm` drawn as drawPointer draws
+// it, at the desktop's pointer size for a screen of ratio dpr, its hot spot
+// given in the units the platform takes.
+QCursor pointerCursor(const char *const *xpm, QPoint hotSpot, qreal dpr);
 
 // Gives a form's window the form's pointer, drawn for the screen it is on at
 // the desktop's pointer size, and draws it anew whenever that size changes

@@ -9,6 +9,7 @@
 #include "showing.h"
 
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,11 +31,32 @@ QtForm::QtForm(const FormDesc &desc)
     w->resize(twipsToPixels(desc.clientWidth), twipsToPixels(desc.clientHeight));
     w->move(twipsToPixels(desc.left), twipsToPixels(desc.top));
 
+    // A text box lays its (empty) text out as it is made, first in the
+    // application's font, then in the one it inherits, loading a font engine
+    // for each: the application's default font costs Qt a search for
+    // stand-ins and two engines, and nothing in the window draws with it.
+    // Made while both are the first text box's font, every box is laid out
+    // in a font the window draws in anyway. Each element then gets its own
+    // font, which leaves nothing of the font it was made with; the
+    // application's font is put back as it was.
+    const auto firstBox = std::ranges::find(desc.elements, Kind::TextBox, &ElementDesc::kind);
+    const QFont applicationFont = QGuiApplication::font();
+    if (firstBox != desc.elements.end()) {
+        const QFont boxFont = fontFor(families_, firstBox->font);
+        QGuiApplication::setFont(boxFont);
+        w->setFont(boxFont);
+    }
     for (int i = 0; i < int(desc.elements.size()); ++i)
         objects_[i] = buildElement(i, desc.elements[i], w, families_, doubleClicks_,
                                    [this, i](int index) { dispatch({i, index}); });
-    // Every element has a font of its own. Set before them, the window's font
-    // would be the one each text box lays its text out in first.
+    if (firstBox != desc.elements.end()) {
+        QGuiApplication::setFont(applicationFont);
+        // Set by the program once, the application's font is the program's
+        // own to Qt, which then no longer takes the desktop's anew when the
+        // desktop's theme changes: the program takes it, as Qt would.
+        new EventHook(w, QEvent::ThemeChange,
+                      [] { QGuiApplication::setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont)); });
+    }
     w->setFont(fontFor(families_, desc.font));
 
     const std::vector<int> order = focusOrder(desc);
