@@ -422,6 +422,41 @@ await check('desktop: the title is drawn centred in its box', async () => {
            + `${right.toFixed(0)} px from its right`);
 });
 
+// The notice's five lines 14 px apart from the label's top, as the desktop
+// sets them: each line's ink thins out at the edge of its band (at the
+// face's own spacing of 17 px the fifth line would be cut off), and ends
+// within a few pixels of where the desktop's line ends (a word that wrapped
+// elsewhere moves an end by its width).
+await check('desktop: the notice in five lines 14 px apart, each ending where the desktop\'s does', async () => {
+    const shot = await grabWindow(desktop, geometry);
+    const desk = decodePng(fs.readFileSync(path.join(here, 'desktop', 'opening.png')));
+    const b = BOX.Label5;
+    const profile = (image) => Array.from({ length: b.height }, (_, y) => {
+        let n = 0, right = -1;
+        for (let x = 0; x < b.width; ++x) {
+            if (dark(pixel(image, b.x + x, b.y + y))) {
+                ++n;
+                right = x;
+            }
+        }
+        return { n, right };
+    });
+    const rows = profile(shot.image), deskRows = profile(desk);
+    const wrong = [];
+    for (let line = 0; line < 5; ++line) {
+        const top = 14 * line;
+        const body = (r) => r.slice(top + 3, top + 12);
+        const busiest = Math.max(...body(rows).map((r) => r.n));
+        const edge = Math.min(...rows.slice(top + 13, top + 17).map((r) => r.n));
+        if (busiest === 0 || edge * 3 >= busiest)
+            wrong.push(`line ${line + 1}: ${busiest} dark pixels in its busiest row, ${edge} at its band's edge`);
+        const end = Math.max(...body(rows).map((r) => r.right)), deskEnd = Math.max(...body(deskRows).map((r) => r.right));
+        if (Math.abs(end - deskEnd) > 8)
+            wrong.push(`line ${line + 1} ends at ${end}, the desktop's at ${deskEnd}`);
+    }
+    expect(wrong.length === 0, `${wrong.join('; ')} (dark pixels per row: ${rows.map((r) => r.n).join(' ')})`);
+});
+
 await check("desktop: the window at the opening against the desktop window's: same boxes and colours", async () => {
     // Without the focus, which the page marks with an outline of its own.
     await desktop.evaluate(() => document.activeElement?.blur());
