@@ -328,7 +328,7 @@ function compareWithDesktop(shot, reference, names, texts) {
 
 // A text's weight as its dark pixels on the page for each on the desktop.
 // Measured in Chromium, Firefox ESR and WebKitGTK: bold (Start, Quit, the
-// results) 0.78 to 0.95, regular (title, rating, notice) 0.95 to 1.07, and a
+// results) 0.77 to 0.95, regular (title, rating, notice) 0.95 to 1.07, and a
 // regular in place of a bold 0.55 to 0.67; these bounds pass the engines'
 // own differences and no regular in place of a bold.
 const WEIGHT_BOUNDS = [0.72, 1.25];
