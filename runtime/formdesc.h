@@ -19,6 +19,10 @@ enum class Align { Left, Center };
 struct FontDesc {
     double points;
     bool bold;
+    // Labels only: the distance from one line's baseline to the next, in
+    // twips, with the first baseline at the face's ascent; 0 keeps the
+    // face's own line spacing.
+    int lineTwips = 0;
 };
 
 // One member of a control array: its index, caption and horizontal extent.

@@ -617,10 +617,12 @@ void AppearanceTest::ratingMessagesWrapInTheirBox()
     QVERIFY2(lines.last().bottom < 184, qPrintable(QStringLiteral("cut off at the bottom: %1").arg(seen)));
 }
 
-// The maker's notice as its label draws it: wrapped at the label's width from
-// its top, the full-width space that opens it before the first line's ink,
-// the date and the contact line each at the start of a line of its own, and
-// nothing cut off.
+// The maker's notice as its label draws it: five lines in bands of 14 px
+// from its top (at the face's own spacing, 17 px, the fifth would be cut
+// off), the full-width space that opens it before the first line's ink, the
+// date, the contact line and the mail address each at the start of a line of
+// its own, and nothing cut off. Descenders reach the next line's top, so a
+// line ends where the ink thins out: at a band's edge.
 void AppearanceTest::noticeWrapsOntoItsLines()
 {
     Rig rig;
@@ -628,19 +630,57 @@ void AppearanceTest::noticeWrapsOntoItsLines()
     QCOMPARE(label->size(), QSize(481, 73));
     const QString notice = rig.text(Label5);
     QVERIFY(!notice.contains(u'\n') && !notice.contains(u'\r'));
-    QVERIFY(notice.contains(QStringLiteral("2026年")) && notice.contains(QStringLiteral("quelbrinギャラリー")));
-    const QList<Line> lines = linesIn(rig.shot().copy(label->geometry()));
-    const QString seen = describe(lines);
+    QVERIFY(notice.contains(QStringLiteral("2026年"))
+            && notice.contains(QStringLiteral("連絡先：quelbrinギャラリー https://quelbrin.example/"))
+            && notice.endsWith(QStringLiteral("gallery@quelbrin.example")));
+    const QImage grab = rig.shot().copy(label->geometry());
+    const QRgb back = look(grab, grab.rect()).back;
+    struct Row {
+        int ink = 0, left = -1, right = -1;
+    };
+    QList<Row> rows(grab.height());
+    for (int y = 0; y < grab.height(); ++y) {
+        for (int x = 0; x < grab.width(); ++x) {
+            if ((grab.pixel(x, y) & 0xFFFFFFu) == back)
+                continue;
+            Row &r = rows[y];
+            ++r.ink;
+            r.left = r.left < 0 ? x : r.left;
+            r.right = x;
+        }
+    }
+    QStringList profile;
+    for (const Row &r : rows)
+        profile << QString::number(r.ink);
+    const QString seen = QStringLiteral("ink per row: ") + profile.join(u' ');
     qInfo("%s", qPrintable(seen));
-    QVERIFY2(lines.size() == 4, qPrintable(seen));
-    QVERIFY2(lines[0].top <= 2, qPrintable(QStringLiteral("not at the top: %1").arg(seen)));
-    // One full-width space of 15 px, less the next glyph's bearing.
-    QVERIFY2(lines[0].left >= 12 && lines[0].left <= 18, qPrintable(seen));
-    QVERIFY2(lines[2].left <= 2 && lines[3].left <= 2,
-             qPrintable(QStringLiteral("date or contact line not at a line's start: %1").arg(seen)));
-    for (const Line &line : lines)
-        QVERIFY2(line.right < 480, qPrintable(QStringLiteral("cut off at the right edge: %1").arg(seen)));
-    QVERIFY2(lines.last().bottom < 72, qPrintable(QStringLiteral("cut off at the bottom: %1").arg(seen)));
+
+    constexpr int kPitch = 14;
+    for (int line = 0; line < 5; ++line) {
+        const int top = line * kPitch;
+        int busiest = 0, left = grab.width();
+        for (int y = top + 3; y <= top + 11; ++y) {
+            busiest = std::max(busiest, rows[y].ink);
+            if (rows[y].left >= 0)
+                left = std::min(left, rows[y].left);
+        }
+        QVERIFY2(busiest > 0, qPrintable(QStringLiteral("line %1 missing; %2").arg(line + 1).arg(seen)));
+        int edge = busiest;
+        for (int y = top + kPitch - 1; y <= std::min(top + kPitch + 1, int(rows.size()) - 1); ++y)
+            edge = std::min(edge, rows[y].ink);
+        QVERIFY2(edge * 3 < busiest, qPrintable(QStringLiteral("line %1 does not end at its band's edge, row %2; %3")
+                                                    .arg(line + 1).arg(top + kPitch).arg(seen)));
+        if (line == 0) {
+            // One full-width space of 15 px, less the next glyph's bearing.
+            QVERIFY2(left >= 12 && left <= 18, qPrintable(QStringLiteral("first line from column %1").arg(left)));
+        } else if (line >= 2) {
+            QVERIFY2(left <= 2, qPrintable(QStringLiteral("date, contact line or mail address (line %1) from column %2")
+                                               .arg(line + 1).arg(left)));
+        }
+    }
+    for (int y = 0; y < grab.height(); ++y)
+        QVERIFY2(rows[y].right < 480, qPrintable(QStringLiteral("cut off at the right edge, row %1").arg(y)));
+    QVERIFY2(rows.back().ink == 0, qPrintable(QStringLiteral("cut off at the bottom; %1").arg(seen)));
 }
 
 QTEST_MAIN(AppearanceTest)

@@ -8,7 +8,7 @@ namespace Form1 {
 namespace {
 
 constexpr FontDesc k11Bold{11.25, true};
-constexpr FontDesc k11{11.25, false};
+constexpr FontDesc k11Lines{11.25, false, 210};
 constexpr FontDesc k12Bold{12, true};
 constexpr FontDesc k15{15.75, false};
 constexpr FontDesc k15Bold{15.75, true};
@@ -44,15 +44,19 @@ constexpr MemberDesc kKeys[] = {
 };
 
 // One line of text, no line break: runs of ordinary and full-width spaces act
-// as line breaks when the label wraps it, pushing the date and the contact
-// line (gallery and mail) each onto a line of its own. Trailing ordinary
-// spaces hang past the label's edge, so a long run always ends the line.
+// as line breaks when the label wraps it, pushing the date, the contact line
+// (gallery and web address) and the mail address each onto a line of its
+// own. Trailing ordinary spaces hang past the label's edge, so a long run
+// always ends the line. Five lines of 11.25 pt fit the label's 73 px only at
+// a pitch tighter than the face's own: 14 px.
 constexpr char kNotice[] =
     "　フリーソフトです。ご自由にお使いになり、お楽しみください。著作権は作者にあります。講習会・講義等の業務への無断使用と再配布はご遠慮ください。"
-    "                                                             "
+    "         "
     "2026年12月14日 作成"
-    "　　　　　　　　　　                                                    "
-    "連絡先：quelbrinギャラリー  gallery@quelbrin.example";
+    "　　　　　　　　　　                                                  "
+    "連絡先：quelbrinギャラリー https://quelbrin.example/"
+    "                              "
+    "gallery@quelbrin.example";
 
 // clang-format off
 constexpr ElementDesc kElements[] = {
@@ -74,7 +78,7 @@ constexpr ElementDesc kElements[] = {
     {"Label4",   L,  4080, 5760,  615,  615, "・",         k27,      kLightGreen,          kStandard,            C, true,  -1, "空きキー"},
     {"Command1", B,  5520, 4800, 1335,  615, "スタート",   k15Bold,  kStandard,            kStandard,            C, true,   2, "スタート"},
     {"Command2", B,  5520, 5760, 1335,  615, "終了",       k12Bold,  kStandard,            kStandard,            C, true,  13, "終了"},
-    {"Label5",   L,   120, 7320, 7215, 1095, kNotice,      k11,      kStandard,            kStandard,            A, true,  -1, "お知らせ"},
+    {"Label5",   L,   120, 7320, 7215, 1095, kNotice,      k11Lines, kStandard,            kStandard,            A, true,  -1, "お知らせ"},
     {"Timer1",   Kind::Timer, 0, 0, 0, 0,    "",           kNone,    kStandard,            kStandard,            A, false, -1, "", 60000},
     {"Timer2",   Kind::Timer, 0, 0, 0, 0,    "",           kNone,    kStandard,            kStandard,            A, false, -1, "", 100},
 };

@@ -14,10 +14,16 @@ public:
     // `key` tells this label from the others `judge` sees.
     ClickLabel(const QString &text, QWidget *parent, DoubleClicks &judge, int key);
 
+    // Wrapped lines `pixels` apart, baseline to baseline, the first at the
+    // font's ascent below the top; 0 (the default) spaces them as the font
+    // does.
+    void setLinePitch(int pixels);
+
 signals:
     void clicked();
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -28,4 +34,5 @@ private:
     DoubleClicks &judge_;
     const int key_;
     bool pressed_ = false;
+    int linePitch_ = 0;
 };

@@ -53,6 +53,8 @@ std::vector<QObject *> buildElement(int element, const ElementDesc &row, QWidget
             // inherit.
             setColours(label, row);
             place(label, left, top, width);
+            if (row.font.lineTwips > 0)
+                label->setLinePitch(twipsToPixels(row.font.lineTwips));
             // A hidden label is decided on when its text is set: its font may
             // not be needed for a long while.
             if (row.visible)

@@ -37,6 +37,12 @@ addToLibrary({
         lineHeight(pixels) {
             return Math.ceil(pixels * (1802 + 401) / 2048);
         },
+        // A line box of `pitch` pixels sets its baseline half the difference
+        // from the face's ascent and descent below the ascent; the padding
+        // that puts the first baseline at the ascent, as on the desktop.
+        pitchPadding(pixels, pitch) {
+            return (pixels * (1802 + 401) / 2048 - pitch) / 2;
+        },
         // Asks the program where the window goes in the screen element, and
         // at what scale, for the room the page has now.
         place() {
@@ -274,8 +280,8 @@ addToLibrary({
     },
 
     romachika_page_element__deps: ['$Page'],
-    romachika_page_element: (element, index, kind, left, top, width, height, name, text, pixels, bold, back, fore,
-                             centred, visible, accessibleName) => {
+    romachika_page_element: (element, index, kind, left, top, width, height, name, text, pixels, pitch, bold, back,
+                             fore, centred, visible, accessibleName) => {
         const tags = ['div', 'input', 'button', 'button', 'div'];
         const e = document.createElement(tags[kind]);
         e.className = ['label', 'textbox', 'button', 'key', 'label logotype'][kind];
@@ -287,8 +293,12 @@ addToLibrary({
         s.width = `${width}px`;
         s.height = `${height}px`;
         s.fontSize = `${pixels}px`;
-        if (kind === 0 || kind === 3 || kind === 4)
+        if (pitch > 0) {
+            s.lineHeight = `${pitch}px`;
+            s.paddingTop = `${Page.pitchPadding(pixels, pitch)}px`;
+        } else if (kind === 0 || kind === 3 || kind === 4) {
             s.lineHeight = `${Page.lineHeight(pixels)}px`;
+        }
         if (bold)
             s.fontWeight = 'bold';
         s.textAlign = centred ? 'center' : 'left';

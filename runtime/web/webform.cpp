@@ -16,8 +16,8 @@ extern "C" {
 void romachika_page_window(const char *name, const char *caption, int clientWidth, int clientHeight, int back);
 void romachika_page_pointer(int scale, const std::uint8_t *rgba, int width, int height, int hotX, int hotY);
 void romachika_page_element(int element, int index, int kind, int left, int top, int width, int height,
-                            const char *name, const char *text, int fontPixels, int bold, int back, int fore,
-                            int centred, int visible, const char *accessibleName);
+                            const char *name, const char *text, int fontPixels, int linePixels, int bold, int back,
+                            int fore, int centred, int visible, const char *accessibleName);
 void romachika_page_set_text(int element, int index, const char *text);
 char *romachika_page_text(int element, int index);
 void romachika_page_set_colours(int element, int index, int back, int fore);
@@ -92,7 +92,7 @@ WebForm::WebForm(const FormDesc &desc)
         auto make = [&](int index, PageKind kind, const char *text, int left, int top, int width, const char *name) {
             romachika_page_element(e, index, kind, twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
                                    twipsToPixels(row.height), row.name, text, pointsToPixels(row.font.points),
-                                   row.font.bold, back, fore, row.align == Align::Center, row.visible, name);
+                                   twipsToPixels(row.font.lineTwips), row.font.bold, back, fore, row.align == Align::Center, row.visible, name);
         };
         if (row.members.empty()) {
             const bool logotype = std::ranges::find(desc.logotypes, e) != desc.logotypes.end();

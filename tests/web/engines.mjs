@@ -21,12 +21,15 @@
 // evaluate(fn, ...args) (fn runs in the page; a promise it returns is
 // awaited; the value comes back as JSON brings it), title(),
 // setViewport({ width, height }), screenshot({ path }) (the viewport as a
-// PNG), mouse.move(x, y)/down()/up()/click(x, y), keyboard.press(key)/type(text)
-// (keys: Tab, Enter, Space, Backspace and the digits), click(selector) and
-// minimize() and restore() (the page hidden, as when its window is minimized
-// or another tab is in front, and shown again) and close(); where the engine
-// has them, touchscreen.tap(x, y), emulatePhone(), cdp(method, params),
-// cdpSession() and raw (puppeteer's page).
+// PNG), mouse.move(x, y)/down()/up()/click(x, y), mouse.clickTwice(x, y, gapMs)
+// (two clicks whose presses are gapMs apart, sent to the browser as one
+// sequence of input, so that the gap is the browser's and not the driver's),
+// keyboard.press(key)/type(text) (keys: Tab, Shift+Tab, Enter, Space,
+// Backspace and the digits), click(selector), minimize() and restore() (the
+// page hidden, as when its window is minimized or another tab is in front,
+// and shown again) and close(); where the engine has them,
+// touchscreen.tap(x, y), emulatePhone(), cdp(method, params), cdpSession()
+// and raw (puppeteer's page).
 //
 // What an engine cannot do it names in `cannot`, capability -> why, for the
 // checks to say so instead of running:
@@ -124,14 +127,29 @@ function puppeteerFrom(tools) {
 // ---- Chromium and Firefox, through puppeteer-core
 
 // A puppeteer page with the operations the checks use.
-function puppeteerPage(page, extra = {}) {
+function puppeteerPage(page, clickTwice, extra = {}) {
+    const m = page.mouse;
     return {
         raw: page,
-        mouse: page.mouse,
+        mouse: {
+            move: (x, y) => m.move(x, y),
+            down: () => m.down(),
+            up: () => m.up(),
+            click: (x, y) => m.click(x, y),
+            clickTwice,
+        },
         // Space by its name, as Chromium's key table has it and WebDriver
         // BiDi's has not.
         keyboard: {
-            press: (key) => page.keyboard.press(key === 'Space' ? ' ' : key),
+            async press(key) {
+                if (key === 'Shift+Tab') {
+                    await page.keyboard.down('Shift');
+                    await page.keyboard.press('Tab');
+                    await page.keyboard.up('Shift');
+                    return;
+                }
+                await page.keyboard.press(key === 'Space' ? ' ' : key);
+            },
             type: (text) => page.keyboard.type(text),
         },
         touchscreen: page.touchscreen,
@@ -208,7 +226,21 @@ async function launchChromium(tools) {
     const version = (await browser.version()).replace(/^HeadlessChrome\/|^Chrome\//, '');
     const page = (p) => {
         let session = null;
-        return withClick(puppeteerPage(p, {
+        // The DevTools protocol takes one input event at a time: the second
+        // press follows the first after the gap, by this process's clock.
+        const clickTwice = async (x, y, gapMs) => {
+            session ??= await p.createCDPSession();
+            const mouse = (type, clickCount) => session.send('Input.dispatchMouseEvent', {
+                type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount });
+            await p.mouse.move(x, y);
+            const first = Date.now();
+            await mouse('mousePressed', 1);
+            await mouse('mouseReleased', 1);
+            await sleep(first + gapMs - Date.now());
+            await mouse('mousePressed', 2);
+            await mouse('mouseReleased', 2);
+        };
+        return withClick(puppeteerPage(p, clickTwice, {
             // A phone: its screen at its pixel ratio, a phone's layout of the
             // page (mobile), touch for the mouse, and a phone's user agent.
             emulatePhone: ({ width, height, landscape = false }) => p.emulate({
@@ -272,10 +304,18 @@ async function launchFirefox(tools, prefs) {
         },
     });
     const version = (await browser.version()).replace(/^firefox\//, '');
+    // Both clicks in one WebDriver BiDi action sequence, a pause between.
+    const clickTwice = (p) => async (x, y, gapMs) => {
+        const down = { type: 'pointerDown', button: 0 }, up = { type: 'pointerUp', button: 0 };
+        await p.mainFrame().browsingContext.performActions([{
+            type: 'pointer', id: '__puppeteer_mouse', parameters: { pointerType: 'mouse' },
+            actions: [{ type: 'pointerMove', x: Math.round(x), y: Math.round(y) }, down, up,
+                      { type: 'pause', duration: gapMs }, down, up] }]);
+    };
     // Firefox's pages are tabs of one window: a page is hidden while another
     // tab is in front, as a minimized window's page is.
     let cover = null;
-    const wrap = (p) => withClick(puppeteerPage(p, {
+    const wrap = (p) => withClick(puppeteerPage(p, clickTwice(p), {
         async minimize() {
             cover ??= await p.browserContext().newPage();
             await cover.bringToFront();
@@ -451,9 +491,15 @@ async function webkitSession(display) {
             down: () => pointer([{ type: 'pointerDown', button: 0 }]),
             up: () => pointer([{ type: 'pointerUp', button: 0 }]),
             click: (x, y) => pointer([moveTo(x, y), { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]),
+            clickTwice: (x, y, gapMs) => pointer([moveTo(x, y), { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
+                                                  { type: 'pause', duration: gapMs },
+                                                  { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]),
         },
         keyboard: {
-            press: (name) => keys([{ type: 'keyDown', value: webdriverKey(name) }, { type: 'keyUp', value: webdriverKey(name) }]),
+            press: (name) => keys(name === 'Shift+Tab'
+                ? [{ type: 'keyDown', value: '\uE008' }, { type: 'keyDown', value: '\uE004' }, { type: 'keyUp', value: '\uE004' },
+                   { type: 'keyUp', value: '\uE008' }]
+                : [{ type: 'keyDown', value: webdriverKey(name) }, { type: 'keyUp', value: webdriverKey(name) }]),
             type: (text) => keys([...text].flatMap((c) => [{ type: 'keyDown', value: c }, { type: 'keyUp', value: c }])),
         },
         minimize: () => call('POST', at('/window/minimize'), {}),

@@ -267,13 +267,14 @@ async function keep(page, name) {
 }
 
 // Firefox and WebKit set a line of the page's face up to one pixel lower than
-// Chromium and the desktop do (the rating's first line, the notice's first
-// two: the line height the face's metrics give is fractional, and each
-// engine rounds where the text sits in it its own way). Where a sample
-// inside a box falls on a glyph of the desktop's grab, they are held to that
-// glyph one pixel above or below as well; each such match is printed.
-const GLYPH_ROWS = { firefox: 1, webkit: 1 }[engine.name] ?? 0;
+// Chromium and the desktop do (the rating's first line, every line of the
+// notice: the line height the face's metrics give is fractional, and each
+// engine rounds where the text sits in it its own way), and each engine
+// smooths a glyph's edges its own way. A sample inside a box that has a
+// glyph within a pixel of it in both the desktop's grab and the page's
+// samples no colour of the box: it is passed over, and printed.
 const dark = (c) => (c[0] * 299 + c[1] * 587 + c[2] * 114) / 1000 < 128;
+const inkNear = (image, x, y) => [-1, 0, 1].some((dy) => [-1, 0, 1].some((dx) => dark(pixel(image, x + dx, y + dy))));
 
 // The page's window against a grab of the desktop window in the same phase
 // (tests/web/desktop/, made by `grab_phases --page-references` on X11): each
@@ -296,33 +297,47 @@ function compareWithDesktop(shot, reference, names, texts) {
                 const p = at(page, x, y), d = at(desk, x, y);
                 if (near(p, d, 12))
                     continue;
-                const shifted = where === 'inside' && dark(d)
-                    ? [-GLYPH_ROWS, GLYPH_ROWS].find((r) => r && near(at(page, x, y + r), d, 12)) : undefined;
-                if (shifted)
-                    console.log(`  ${name} ${where} at ${x},${y}: on a glyph, matched ${shifted > 0 ? 'below' : 'above'}`);
+                if (where === 'inside' && inkNear(desk, x, y) && inkNear(page, x, y))
+                    console.log(`  ${name} ${where} at ${x},${y}: on a glyph (${hex(p)}, desktop ${hex(d)})`);
                 else
                     wrong.push(`${name} ${where} at ${x},${y}: ${hex(p)}, desktop ${hex(d)}`);
             }
         }
     }
     const glyphs = [];
+    const weights = {};
     let differing = 0, inked = 0;
     for (const name of texts) {
         const b = BOX[name];
-        let boxDiffering = 0, boxInked = 0;
+        let boxDiffering = 0, boxInked = 0, pageInk = 0, deskInk = 0;
         for (let y = b.y + 2; y < b.y + b.height - 2; ++y) {
             for (let x = b.x + 2; x < b.x + b.width - 2; ++x) {
                 const p = at(page, x, y), d = at(desk, x, y);
                 boxInked += dark(d) || dark(p) ? 1 : 0;
+                pageInk += dark(p) ? 1 : 0;
+                deskInk += dark(d) ? 1 : 0;
                 boxDiffering += Math.max(...p.map((v, i) => Math.abs(v - d[i]))) > 64 ? 1 : 0;
             }
         }
         differing += boxDiffering;
         inked += boxInked;
+        weights[name] = pageInk / Math.max(1, deskInk);
         glyphs.push(`${name} ${Math.round(100 * boxDiffering / Math.max(1, boxInked))} %`);
     }
-    return { wrong, glyphs: `${Math.round(100 * differing / Math.max(1, inked))} % (${glyphs.join(', ')})` };
+    return { wrong, weights, glyphs: `${Math.round(100 * differing / Math.max(1, inked))} % (${glyphs.join(', ')})` };
 }
+
+// A text's weight as its dark pixels on the page for each on the desktop.
+// Measured in Chromium, Firefox ESR and WebKitGTK: bold (Start, Quit, the
+// results) 0.77 to 0.95, regular (title, rating, notice) 0.95 to 1.07, and a
+// regular in place of a bold 0.55 to 0.67; these bounds pass the engines'
+// own differences and no regular in place of a bold.
+const WEIGHT_BOUNDS = [0.72, 1.25];
+function offWeights(weights) {
+    return Object.entries(weights).filter(([, w]) => w < WEIGHT_BOUNDS[0] || w > WEIGHT_BOUNDS[1])
+        .map(([name, w]) => `${name} drawn at ${w.toFixed(2)} of the desktop's ink`);
+}
+const printWeights = (weights) => Object.entries(weights).map(([n, w]) => `${n} ${w.toFixed(2)}`).join(', ');
 
 // ---- The checks themselves
 
@@ -398,6 +413,51 @@ await check('desktop: colours at their places', async () => {
     expect(ink(shot, geometry, inside(BOX.Command1)), 'no caption on Start');
 });
 
+await check('desktop: the title is drawn centred in its box', async () => {
+    const shot = await grab(desktop);
+    const title = ink(shot, geometry, inside(BOX.Label2, 2), RGB.title);
+    expect(title, 'no title text in Label2');
+    const b = inShot(shot, geometry, BOX.Label2);
+    const left = title.x - b.x, right = b.x + b.width - (title.x + title.width);
+    expect(Math.abs(left - right) <= 4, `the title's ink ${left.toFixed(0)} px from the box's left edge, `
+           + `${right.toFixed(0)} px from its right`);
+});
+
+// The notice's five lines 14 px apart from the label's top, as the desktop
+// sets them: each line's ink thins out at the edge of its band (at the
+// face's own spacing of 17 px the fifth line would be cut off), and ends
+// within a few pixels of where the desktop's line ends (a word that wrapped
+// elsewhere moves an end by its width).
+await check('desktop: the notice in five lines 14 px apart, each ending where the desktop\'s does', async () => {
+    const shot = await grabWindow(desktop, geometry);
+    const desk = decodePng(fs.readFileSync(path.join(here, 'desktop', 'opening.png')));
+    const b = BOX.Label5;
+    const profile = (image) => Array.from({ length: b.height }, (_, y) => {
+        let n = 0, right = -1;
+        for (let x = 0; x < b.width; ++x) {
+            if (dark(pixel(image, b.x + x, b.y + y))) {
+                ++n;
+                right = x;
+            }
+        }
+        return { n, right };
+    });
+    const rows = profile(shot.image), deskRows = profile(desk);
+    const wrong = [];
+    for (let line = 0; line < 5; ++line) {
+        const top = 14 * line;
+        const body = (r) => r.slice(top + 3, top + 12);
+        const busiest = Math.max(...body(rows).map((r) => r.n));
+        const edge = Math.min(...rows.slice(top + 13, top + 17).map((r) => r.n));
+        if (busiest === 0 || edge * 3 >= busiest)
+            wrong.push(`line ${line + 1}: ${busiest} dark pixels in its busiest row, ${edge} at its band's edge`);
+        const end = Math.max(...body(rows).map((r) => r.right)), deskEnd = Math.max(...body(deskRows).map((r) => r.right));
+        if (Math.abs(end - deskEnd) > 8)
+            wrong.push(`line ${line + 1} ends at ${end}, the desktop's at ${deskEnd}`);
+    }
+    expect(wrong.length === 0, `${wrong.join('; ')} (dark pixels per row: ${rows.map((r) => r.n).join(' ')})`);
+});
+
 await check("desktop: the window at the opening against the desktop window's: same boxes and colours", async () => {
     // Without the focus, which the page marks with an outline of its own.
     await desktop.evaluate(() => document.activeElement?.blur());
@@ -405,9 +465,12 @@ await check("desktop: the window at the opening against the desktop window's: sa
     await desktop.evaluate(() => document.querySelector('#screen [data-name="Text1"]').focus());
     const names = ['Label2', 'Text4', 'Text1', 'Text2', 'Text5', 'Text6', 'Text8', 'Text7', 'Text3', 'Text9', 'Text11',
                    'Text10', 'Label4', 'Command1', 'Command2', 'Label5', ...Object.keys(KEY).map((k) => `Label1(${k})`)];
-    const { wrong, glyphs } = compareWithDesktop(shot, 'opening.png', names, ['Label2', 'Command1', 'Command2', 'Label5']);
+    const { wrong, weights, glyphs } = compareWithDesktop(shot, 'opening.png', names, ['Label2', 'Command1', 'Command2', 'Label5']);
     console.log(`  glyph pixels that differ from the desktop's (title, buttons, notice): ${glyphs}`);
+    console.log(`  ink against the desktop's: ${printWeights(weights)}`);
     expect(wrong.length === 0, wrong.join('\n    '));
+    const off = offWeights(weights);
+    expect(off.length === 0, `not the desktop's weight: ${off.join('; ')}`);
 });
 
 await check('desktop: the accessibility tree names Start, Quit, the keys and the text boxes as the desktop does', async () => {
@@ -591,9 +654,13 @@ await check("desktop: the window after a run against the desktop window's: same 
     const shot = await grabWindow(desktop, geometry);
     const names = ['Label2', 'Text4', 'Text1', 'Text2', 'Text5', 'Text6', 'Text8', 'Text7', 'Text3', 'Text9', 'Text11',
                    'Text10', 'Label3', 'Command1', 'Command2', 'Label5'];
-    const { wrong, glyphs } = compareWithDesktop(shot, 'after-a-run.png', names, ['Label2', 'Label3', 'Command1', 'Command2']);
-    console.log(`  glyph pixels that differ from the desktop's (title, rating, buttons): ${glyphs}`);
+    const { wrong, weights, glyphs } = compareWithDesktop(shot, 'after-a-run.png', names,
+                                                          ['Label2', 'Label3', 'Command1', 'Command2', 'Text9', 'Text11', 'Text10']);
+    console.log(`  glyph pixels that differ from the desktop's (title, rating, buttons, results): ${glyphs}`);
+    console.log(`  ink against the desktop's: ${printWeights(weights)}`);
     expect(wrong.length === 0, wrong.join('\n    '));
+    const off = offWeights(weights);
+    expect(off.length === 0, `not the desktop's weight: ${off.join('; ')}`);
 });
 
 // No network: the server refuses connections, for the page and its service
@@ -1026,6 +1093,116 @@ await check('forced colours (high contrast): keys, text boxes and buttons keep a
         await context.close();
     }
 }, { needs: ['forcedColors'] });
+
+// Two presses on one key, in one sequence of input with the gap between
+// them, judged by the gap the page saw: within the double-click time a
+// double click, one press; beyond it two. The strip tells how many counted:
+// one advance brings Text2's digit into Text1, two bring Text5's.
+await check('two presses on one key 300 ms apart are one press, 800 ms apart two', async () => {
+    const context = await engine.newContext();
+    const page = await context.newPage();
+    try {
+        const g = await openPage(page);
+        await page.evaluate(() => {
+            window.romachikaDowns = [];
+            document.addEventListener('pointerdown', (e) => window.romachikaDowns.push(e.timeStamp), true);
+        });
+        await page.mouse.click(...centre(g, BOX.Command1));
+        for (const [gap, presses] of [[300, 1], [800, 2]]) {
+            const t = await until('digits', async () => {
+                const e = await elements(page, ['Text1', 'Text2', 'Text3', 'Text5']);
+                return e.Text1.text && !e.Text3.text ? e : null;
+            }, 5000, 20);
+            const from = await page.evaluate(() => window.romachikaDowns.length);
+            await page.mouse.clickTwice(...centre(g, KEY[(Number(t.Text1.text) + Number(t.Text2.text)) % 10]), gap);
+            const downs = await until('both presses', () => page.evaluate((f) => {
+                const d = window.romachikaDowns.slice(f);
+                return d.length >= 2 ? d : null;
+            }, from), 5000, 20);
+            const seen = downs[1] - downs[0];
+            console.log(`  pressed ${gap} ms apart: the page saw ${seen.toFixed(1)} ms`);
+            expect((seen < DOUBLE_CLICK_MS) === (presses === 1),
+                   `the presses came ${seen.toFixed(1)} ms apart, not ${gap}: this machine too busy to tell`);
+            // The strip once an advance after the second press would be there.
+            const strip = await until('the advance', () => page.evaluate((last, ms) => {
+                const [t1, t3] = ['Text1', 'Text3'].map((n) => document.querySelector(`#screen [data-name="${n}"]`).value);
+                return performance.now() > last + ms && !t3 ? t1 : null;
+            }, downs[1], ADVANCE_MS + 200), 5000, 20);
+            const counted = strip === t.Text2.text ? 1 : strip === t.Text5.text ? 2 : `no known number of`;
+            expect(counted === presses, `pressed ${seen.toFixed(0)} ms apart: ${counted} press(es) counted, expected ${presses}`);
+        }
+    } finally {
+        await context.close();
+    }
+});
+
+await check("keyboard: Shift+Tab from Text1 does not reach the window's close box", async () => {
+    const context = await engine.newContext();
+    const page = await context.newPage();
+    try {
+        await openPage(page);
+        expect(await page.evaluate(() => document.activeElement?.dataset.name) === 'Text1', 'the focus is not in Text1');
+        await page.keyboard.press('Shift+Tab');
+        const focused = await page.evaluate(() => {
+            const e = document.activeElement;
+            return e?.closest('.title-bar') ? `the title bar's ${e.getAttribute('aria-label') ?? e.localName}`
+                : e?.dataset.name ?? e?.localName ?? null;
+        });
+        expect(!/title bar/.test(focused), `Shift+Tab from Text1 went to ${focused}`);
+    } finally {
+        await context.close();
+    }
+});
+
+// The window placed anew when the room the page has changes: opened at one
+// size, then the browser narrower, or a phone turned.
+const resizes = [
+    ['a narrower browser (1280 x 800, then 460 x 640)', [],
+     (page) => page.setViewport({ width: 1280, height: 800 }), (page) => page.setViewport({ width: 460, height: 640 })],
+    ['a phone turned (390 x 844, then 844 x 390)', ['phone'],
+     (page) => page.emulatePhone({ width: 390, height: 844 }), (page) => page.emulatePhone({ width: 844, height: 390, landscape: true })],
+];
+for (const [name, needs, before, after] of resizes) {
+    await check(`the window is placed again when the view changes: ${name}`, async () => {
+        const context = await engine.newContext();
+        const page = await context.newPage();
+        try {
+            await before(page);
+            await openPage(page);
+            const first = await inView(page);
+            await after(page);
+            const placed = await inView(page).catch(async () => {
+                const g = await windowGeometry(page);
+                throw new Error(`the frame at ${g.frame.x.toFixed(0)},${g.frame.y.toFixed(0)}, ${g.frame.width.toFixed(0)} x `
+                                + `${g.frame.height.toFixed(0)}, not all in view (it was placed at `
+                                + `${first.frame.x.toFixed(0)},${first.frame.y.toFixed(0)})`);
+            });
+            expect(placed.scale < first.scale || placed.frame.x !== first.frame.x, 'the window did not move');
+        } finally {
+            await context.close();
+        }
+    }, { needs });
+}
+
+// A double tap on the window must not zoom the page (Safari zooms where the
+// touch-action of the element and of all its ancestors is auto); pinch
+// zoom stays.
+await check('a double tap zooms nothing on the window, pinch zoom stays: its touch-action', async () => {
+    await openPage(desktop);
+    const chains = await desktop.evaluate(() => Object.fromEntries(
+        ['Command1', 'Label1(5)', 'Text1', 'Label5', null].map((n) => {
+            const values = [];
+            for (let e = n ? document.querySelector(`#screen [data-name="${n}"]`) : document.querySelector('#screen .client');
+                 e; e = e.parentElement)
+                values.push(getComputedStyle(e).touchAction);
+            return [n ?? 'the form', values];
+        })));
+    const wrong = Object.entries(chains).filter(([, values]) => {
+        const set = values.filter((v) => v !== 'auto');
+        return set.length === 0 || set.some((v) => v !== 'manipulation' && !v.includes('pinch-zoom'));
+    }).map(([n, values]) => `${n}: ${values.join(' < ')}`);
+    expect(wrong.length === 0, `a double tap may zoom: ${wrong.join('; ')}`);
+});
 
 await desktopContext.close();
 await releaseChecks(engine, site, siteB);
