@@ -31,6 +31,7 @@
 //                   assistive technology
 //   installability  the browser's own judgement of whether the page can be
 //                   installed as an app
+//   tabs            two pages open at once in one context
 //
 // Whatever ends this process, the browsers, drivers and X servers it started
 // go with it.
@@ -433,6 +434,7 @@ async function launchWebKit() {
                 + '(Accessibility.getFullAXTree), which only Chromium has; WebDriver has no such command',
             installability: 'the browser\'s judgement of installability is read through the DevTools protocol '
                 + '(Page.getInstallabilityErrors), which only Chromium has; WebDriver has no such command',
+            tabs: 'a context here is a WebDriver session of MiniBrowser, which holds one page',
         },
         // A context is a WebDriver session of its own: a new MiniBrowser with
         // a new profile, holding one page.
