@@ -291,19 +291,24 @@ export async function releaseChecks(engine, siteA, siteB) {
         }
     });
 
-    await check('releases: a reload while the first install\'s download of the page gets no answer or stops coming: the reload runs the release at once; the release is installed at a later visit', async () => {
-        // The page is not kept in the HTTP cache, so that the worker asks
-        // the server for it; only the worker's request is held.
-        const rows = [['no answer', (f) => server.silent.add(f)], ['stopped coming', (f) => server.stalled.set(f, 0.5)]];
-        for (const [name, hold] of rows) {
+    await check('releases: a reload while the first install\'s download gets no answer or stops coming: the reload runs the release at once; the release is installed at a later visit', async () => {
+        // The file is not kept in the HTTP cache (nor the page, which the
+        // server changes), and the page hands the worker nothing (its Cache
+        // API opens no store), so that the worker asks the server for the
+        // file; only the worker's requests are held.
+        const rows = [['the page, no answer', 'index.html', (f) => server.silent.add(f)],
+                      ['the program, no answer', A.path + 'romachika.wasm', (f) => server.silent.add(f)],
+                      ['the program, stopped coming', A.path + 'romachika.wasm', (f) => server.stalled.set(f, 0.5)]];
+        for (const [name, file, hold] of rows) {
             await withPage(async (page, url) => {
-                server.uncached.add('index.html');
-                hold('index.html empty');
+                server.uncached.add(file).add('index.html');
+                server.inject = 'CacheStorage.prototype.open = () => Promise.reject(new TypeError("no store"));';
+                hold(`${file} from sw.js`);
                 const from = server.served.length;
                 try {
                     expectWhole(await visit(page, url), A, `${name}: the first visit`);
-                    await until(`${name}: the install's request for the page`, async () =>
-                        server.served.slice(from).some((x) => x.name === 'index.html' && x.status !== 200), 10000, 50);
+                    await until(`${name}: the install's request`, async () =>
+                        server.served.slice(from).some((x) => x.name === file && x.status !== 200), 10000, 50);
                     const started = Date.now();
                     expectWhole(await visit(page, url), A, `${name}: the reload`);
                     console.log(`  ${name}: the reload ran in ${Date.now() - started} ms`);
@@ -311,15 +316,11 @@ export async function releaseChecks(engine, siteA, siteB) {
                 } finally {
                     server.silent.clear();
                     server.stalled.clear();
+                    server.inject = null;
                 }
                 try {
-                    await until(`${name}: the install to end`, async () => {
-                        const r = await page.evaluate(async () => {
-                            const registration = await navigator.serviceWorker.getRegistration();
-                            return { busy: Boolean(registration?.installing), active: Boolean(registration?.active) };
-                        });
-                        return !r.busy;
-                    }, 20000, 100);
+                    await until(`${name}: the install to end`, async () => !(await page.evaluate(async () =>
+                        Boolean((await navigator.serviceWorker.getRegistration())?.installing))), 20000, 100);
                     await visit(page, url);
                     await installed(page, A);
                 } finally {

@@ -67,14 +67,16 @@ export function filesOf(site) {
 //   silent           file names never answered (nor closed)
 //   stalled          file name -> the part of its body (0 to 1) sent, after
 //                    its headers, before nothing more comes (nor a close)
-//                    (in silent and stalled, "NAME DEST" holds only the
-//                    requests whose Sec-Fetch-Dest is DEST: "index.html
-//                    empty" a script's request for the page, not the
-//                    browser's navigation)
+//                    (in silent and stalled, "NAME from FILE" holds only
+//                    the requests whose Referer is the file FILE:
+//                    "index.html from sw.js" the service worker's request
+//                    for the page, not the browser's navigation)
 //   uncached         file names answered with Cache-Control: no-store
 //   delays           file name -> milliseconds to wait before answering
 //   tunnel           when true, no request is answered (nor closed)
 //   inject           a script put first in the head of every HTML page, or null
+//                    (not for a script's request, Sec-Fetch-Dest: empty,
+//                    such as the service worker's)
 //   served           { name, status, encoding, bytes, at } of every answer, in
 //                    order (status 'reset' for a broken connection; bytes of
 //                    the body sent; at: when, in ms since the epoch)
@@ -109,7 +111,8 @@ export async function serve(site, { prefix = '/', compress = false } = {}) {
         let name = under !== undefined ? pathname.slice(under.length) : null;
         if (name === '' || name?.endsWith('/'))
             name += 'index.html';
-        const qualified = `${name} ${request.headers['sec-fetch-dest'] || ''}`;
+        const referer = request.headers.referer ? new URL(request.headers.referer).pathname : '';
+        const qualified = `${name} from ${referer.slice(referer.lastIndexOf('/') + 1)}`;
         if (name !== null && (control.silent.has(name) || control.silent.has(qualified))) {
             control.served.push({ name, status: 'silent', encoding: null, bytes: 0, at: Date.now() });
             return;
@@ -145,7 +148,7 @@ export async function serve(site, { prefix = '/', compress = false } = {}) {
             body[body.length >> 1] ^= 0xff;
             changed = true;
         }
-        if (control.inject !== null && extension === '.html') {
+        if (control.inject !== null && extension === '.html' && request.headers['sec-fetch-dest'] !== 'empty') {
             body = Buffer.from(body.toString('utf8').replace('<head>', `<head>\n<script>${control.inject}</script>`));
             changed = true;
         }
