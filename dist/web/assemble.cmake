@@ -89,12 +89,15 @@ file(WRITE ${site}/index.in "${index}")
 configure_file(${site}/index.in ${site}/index.html @ONLY)
 file(REMOVE ${site}/index.in)
 
-# What the service worker keeps: the page and its whole release, so that a
-# page keeps its about page, icons and licences offline too, and for as long
-# as it runs after a newer release came.
+# What the service worker keeps: the page and its release, so that a page
+# keeps its about page, icon and licences offline too, and for as long as it
+# runs after a newer release came; not the PNG icons, which a browser reads
+# when the page is installed (a phone's first visit would take 57 kB more).
 set(kept index.html)
 foreach(f IN LISTS files)
-    list(APPEND kept ${RELEASE_PATH}${f})
+    if(NOT f MATCHES "\\.png$")
+        list(APPEND kept ${RELEASE_PATH}${f})
+    endif()
 endforeach()
 set(WEB_FILES "")
 foreach(f IN LISTS kept)

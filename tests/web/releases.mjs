@@ -52,14 +52,16 @@ function expectWhole(load, release, what) {
 // is complete once its store holds every file its worker lists.
 async function stores(page) {
     return page.evaluate(async () => {
-        const names = (await caches.keys()).filter((n) => n.startsWith('romachika'));
+        // The releases' stores, not the hand-over of a page's downloads to
+        // an install, which the worker deletes once installed and again
+        // whenever a page shows (seen left over at times in Chromium and
+        // Firefox until then).
+        const names = (await caches.keys()).filter((n) => n.startsWith('romachika') && !n.endsWith(' hand-over'));
         const counts = {};
         // (Opening a store makes it: one the worker deleted since the
-        // listing is not opened, and the hand-over, which the worker deletes
-        // at any time, is not counted.)
+        // listing is not opened.)
         for (const name of names)
-            counts[name] = name.endsWith(' hand-over') || !(await caches.has(name)) ? 0
-                : (await (await caches.open(name)).keys()).length;
+            counts[name] = (await caches.has(name)) ? (await (await caches.open(name)).keys()).length : 0;
         const registration = await navigator.serviceWorker.getRegistration();
         return { counts, settled: Boolean(registration?.active && !registration.installing && !registration.waiting),
                  scope: registration?.scope ?? null,
@@ -100,8 +102,10 @@ export async function releaseChecks(engine, siteA, siteB) {
         return { site, path: p, store: `romachika / ${p.slice(2, -1)}`,
                  version: fs.readFileSync(path.join(site, 'index.html'), 'utf8').match(/data-version="([^"]+)"/)[1],
                  files: (worker.match(/^ {4}\['/gm) || []).length,
-                 // One copy of the release: the page and its release folder.
-                 bytes: filesOf(site).filter((f) => f === 'index.html' || f.startsWith(p))
+                 // One copy of the release: the page and its release folder
+                 // but the PNG icons, which a browser reads when it installs
+                 // the page.
+                 bytes: filesOf(site).filter((f) => f === 'index.html' || (f.startsWith(p) && !f.endsWith('.png')))
                      .reduce((sum, f) => sum + fs.statSync(path.join(site, f)).size, 0) };
     };
     const A = describe(siteA);
