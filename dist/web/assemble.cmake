@@ -1,10 +1,12 @@
 # Fills the page's folder anew and packs it (see CMakeLists.txt here).
 #
-# The folder holds the page itself (index.html, with the loader start.js in
-# it), the service worker (sw.js) and the manifest, under names that never
-# change, and everything else in r/RELEASE/, RELEASE being a digest of those
-# files: a release's files never share a name with another release's, so
-# that no cache anywhere can hand a page another release's file.
+# The folder holds the page itself (index.html, with the loader download.js
+# and start.js in it) and the service worker (sw.js, download.js in it too),
+# under names that never change, and everything else, the manifest included,
+# in r/RELEASE/, RELEASE being a digest of those files: a release's files
+# never share a name with another release's, so that no cache anywhere can
+# hand a page another release's file, and a page links only its own
+# release's files.
 file(REMOVE_RECURSE ${site})
 set(staging ${site}/r/.staging)
 file(MAKE_DIRECTORY ${staging}/licenses)
@@ -18,6 +20,7 @@ foreach(icon icon-192.png icon-512.png icon-maskable-512.png apple-touch-icon.pn
     file(COPY_FILE ${page}/icons/${icon} ${staging}/${icon})
 endforeach()
 configure_file(${page}/about.html.in ${staging}/about.html @ONLY)
+file(COPY_FILE ${page}/manifest.webmanifest ${staging}/manifest.webmanifest)
 
 file(READ ${face_copyright} licence)
 file(WRITE ${staging}/romachika-gothic-LICENSE.txt
@@ -79,19 +82,20 @@ set(RELEASE_PATH r/${RELEASE}/)
 file(RENAME ${staging} ${site}/${RELEASE_PATH})
 
 file(READ ${page}/index.html.in index)
+file(READ ${page}/download.js download)
 file(READ ${page}/start.js loader)
-string(REPLACE "@LOADER@" "${loader}" index "${index}")
+string(REPLACE "@LOADER@" "${download}\n${loader}" index "${index}")
 file(WRITE ${site}/index.in "${index}")
 configure_file(${site}/index.in ${site}/index.html @ONLY)
 file(REMOVE ${site}/index.in)
-configure_file(${page}/manifest.webmanifest.in ${site}/manifest.webmanifest @ONLY)
 
-# What the service worker keeps: every file the page needs offline, that is
-# all but the licence texts, which are read online, and the PNG icons, which
-# a browser reads when the page is installed.
-set(kept index.html manifest.webmanifest)
+# What the service worker keeps: the page and its release, so that a page
+# keeps its about page, icon and licences offline too, and for as long as it
+# runs after a newer release came; not the PNG icons, which a browser reads
+# when the page is installed (a phone's first visit would take 57 kB more).
+set(kept index.html)
 foreach(f IN LISTS files)
-    if(NOT f MATCHES "^licenses/|LICENSE|\\.png$")
+    if(NOT f MATCHES "\\.png$")
         list(APPEND kept ${RELEASE_PATH}${f})
     endif()
 endforeach()
@@ -101,7 +105,10 @@ foreach(f IN LISTS kept)
     file(SHA256 ${site}/${f} d)
     string(APPEND WEB_FILES "    ['${f}', ${size}, '${d}'],\n")
 endforeach()
-configure_file(${page}/sw.js.in ${site}/sw.js @ONLY)
+file(READ ${page}/sw.js.in worker)
+file(WRITE ${site}/sw.in "${download}\n${worker}")
+configure_file(${site}/sw.in ${site}/sw.js @ONLY)
+file(REMOVE ${site}/sw.in)
 
 get_filename_component(site_name ${site} NAME)
 get_filename_component(site_parent ${site} DIRECTORY)

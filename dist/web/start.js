@@ -1,9 +1,9 @@
-// Starts the program in the page (index.html holds this script): checks
-// that it can run here, fetches its three files side by side from the
-// release folder the page names (saying in Japanese which one could not be
-// had, and why), and hands the program the face and its screen. The program
-// shows its window once the face is there. When the program ends, the page
-// says so and offers to start it again.
+// Starts the program in the page (index.html holds this script, after
+// download.js): checks that it can run here, downloads its three files side
+// by side from the release folder the page names (saying in Japanese which
+// one could not be had, and why), and hands the program the face and its
+// screen. The program shows its window once the face is there. When the
+// program ends, the page says so and offers to start it again.
 'use strict';
 
 (() => {
@@ -12,13 +12,11 @@
     const release = `r/${document.documentElement.dataset.release}/`;
     const FACE = 'romachika-gothic.woff2';
     const FAMILY = 'Romachika Gothic';
-    // A file whose server has not begun to answer by then is taken for one
-    // that cannot be had (a network that connects but never answers), so
-    // that the page says so instead of waiting for the browser's own limit.
-    const ANSWER_MS = 6000;
+    const TYPES = { js: 'text/javascript', wasm: 'application/wasm', woff2: 'font/woff2' };
 
     // Shows `lines` (one paragraph each) in the message box, with a button
-    // that starts the program again when `again` is set.
+    // that loads the page again when `again` names it: 'ended' (the program
+    // ended) or 'retry' (a download failed).
     function say(lines, again) {
         message.replaceChildren();
         for (const line of lines) {
@@ -30,23 +28,13 @@
             const button = document.createElement('button');
             button.id = 'again';
             button.type = 'button';
-            button.textContent = 'もう一度始める';
+            button.textContent = again === 'ended' ? 'もう一度始める' : 'もう一度読み込む';
             button.addEventListener('click', () => location.reload());
             message.append(button);
         }
         message.hidden = false;
         message.querySelector('button')?.focus();
-        document.body.dataset.state = again ? 'ended' : 'message';
-    }
-
-    // A file that could not be had: `status` is the server's answer, 0
-    // where no answer came (no network, or no server).
-    class Missing extends Error {
-        constructor(file, status) {
-            super(`${file}: ${status}`);
-            this.file = file;
-            this.status = status;
-        }
+        document.body.dataset.state = again === 'ended' ? 'ended' : 'message';
     }
 
     if (location.protocol === 'file:') {
@@ -60,46 +48,48 @@
         return;
     }
 
+    // The files this load downloaded, as the service worker's install can
+    // take them instead of downloading them again: a store of the page's
+    // folder that the worker empties once installed. The worker checks each
+    // against its release's digest before it keeps it.
+    const HAND_OVER = `romachika ${new URL('./', location.href).pathname} hand-over`;
+    const downloaded = [];
+
     // Offline use and installation: the service worker keeps one whole
     // release and starts the page from it; the page works without it. Once
     // the window shows (so that it never competes with the window's files),
-    // each visit asks for a newer release, which the worker installs whole
-    // in the background for the next visit.
-    function keepForOffline() {
-        if ('serviceWorker' in navigator) {
-            navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' })
-                .then((registration) => registration.update()).catch(() => {});
+    // the page hands its files over and asks for a newer release, which the
+    // worker installs whole in the background for the next visit; a worker
+    // that runs the page hears that it showed (it then makes its store whole
+    // again if the browser took files from it).
+    async function keepForOffline() {
+        if (!('serviceWorker' in navigator))
+            return;
+        const worker = navigator.serviceWorker.controller;
+        if (worker) {
+            worker.postMessage('shown');
+        } else if (typeof caches === 'object') {
+            try {
+                const store = await caches.open(HAND_OVER);
+                await Promise.all(downloaded.map(([url, response]) => store.put(url, response)));
+            } catch {
+                // The worker downloads them itself.
+            }
         }
+        navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' })
+            .then((registration) => registration.update()).catch(() => {});
     }
 
-    // The page's head asked for these files already (preload); the same
-    // requests take those answers.
     async function fetchFile(file) {
-        const abandon = new AbortController();
-        const timer = setTimeout(() => abandon.abort(), ANSWER_MS);
-        let response;
-        try {
-            response = await fetch(release + file, { credentials: 'same-origin', signal: abandon.signal });
-        } catch {
-            throw new Missing(file, 0);
-        } finally {
-            clearTimeout(timer);
-        }
-        if (!response.ok)
-            throw new Missing(file, response.status);
-        return response;
-    }
-
-    async function compile(response) {
-        if (typeof WebAssembly.compileStreaming === 'function'
-            && response.headers.get('Content-Type') === 'application/wasm')
-            return WebAssembly.compileStreaming(response);
-        return WebAssembly.compile(await response.arrayBuffer());
+        const url = new URL(release + file, location.href).href;
+        const { bytes } = await download(url, { credentials: 'same-origin' });
+        const type = TYPES[file.slice(file.lastIndexOf('.') + 1)];
+        downloaded.push([url, new Response(bytes.slice(), { headers: { 'Content-Type': type } })]);
+        return bytes;
     }
 
     async function loadFace() {
-        const data = await (await fetchFile(FACE)).arrayBuffer();
-        const face = new FontFace(FAMILY, data, { display: 'block' });
+        const face = new FontFace(FAMILY, await fetchFile(FACE), { display: 'block' });
         await face.load();
         document.fonts.add(face);
     }
@@ -107,8 +97,8 @@
     async function start() {
         try {
             const [program, module] = await Promise.all([
-                fetchFile('romachika.js').then((r) => r.text()),
-                fetchFile('romachika.wasm').then(compile),
+                fetchFile('romachika.js').then((bytes) => new TextDecoder().decode(bytes)),
+                fetchFile('romachika.wasm').then((bytes) => WebAssembly.compile(bytes)),
                 loadFace(),
             ]);
             const script = document.createElement('script');
@@ -128,20 +118,22 @@
                 },
                 ended() {
                     screenElement.hidden = true;
-                    say(['ロマチカは終了しました。'], true);
+                    say(['ロマチカは終了しました。'], 'ended');
                 },
                 onAbort() {
                     screenElement.hidden = true;
-                    say(['ロマチカが思わぬ理由で止まりました。', '読み込み直すと、もう一度始められます。'], true);
+                    say(['ロマチカが思わぬ理由で止まりました。', '読み込み直すと、もう一度始められます。'], 'ended');
                 },
             });
         } catch (error) {
-            if (error instanceof Missing && error.status) {
-                say([`ファイル「${error.file}」を読み込めませんでした（サーバーの応答: ${error.status}）。`,
+            const file = error instanceof DownloadFailed && error.url.slice(error.url.lastIndexOf('/') + 1);
+            if (file && error.status) {
+                say([`ファイル「${file}」を読み込めませんでした（サーバーの応答: ${error.status}）。`,
                      'このページのフォルダーの中身を、すべて同じ場所に置いてください。']);
-            } else if (error instanceof Missing) {
-                say([`ファイル「${error.file}」を読み込めませんでした。`,
-                     'ネットワークにつながっているか、サーバーが動いているかを確かめてから、読み込み直してください。']);
+            } else if (file) {
+                say([`ファイル「${file}」を読み込めませんでした。`,
+                     'ネットワークにつながっているか、サーバーが動いているかを確かめてから、読み込み直してください。'],
+                    'retry');
             } else {
                 say(['ロマチカを始められませんでした。', String(error && error.message || error)]);
             }

@@ -199,7 +199,7 @@ async function loads(profile) {
 // size and digest).
 function stored() {
     const text = fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
-    const list = text.match(/const FILES = \[([^\]]*(?:\][^\]]*)*?)\n\];/);
+    const list = text.match(/const FILES = \[([^\]]*(?:\][^\]]*)*?)\n\]/);
     if (!list)
         throw new Error('sw.js: no FILES list');
     return [...list[1].matchAll(/\['([^']*)', \d+, '[0-9a-f]+'\]/g)].map((m) => m[1]);

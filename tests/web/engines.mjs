@@ -40,6 +40,7 @@
 //   installability  the browser's own judgement of whether the page can be
 //                   installed as an app
 //   forcedColors    the system's forced colours (high contrast mode)
+//   tabs            two pages open at once in one context
 //
 // Whatever ends this process, the browsers, drivers and X servers it started
 // go with it.
@@ -532,6 +533,7 @@ async function launchWebKit() {
                 + '(Page.getInstallabilityErrors), which only Chromium has; WebDriver has no such command',
             forcedColors: 'WebKitGTK forces no system colours (it has no high contrast mode to follow) and its '
                 + 'WebDriver emulates no media features',
+            tabs: 'a context here is a WebDriver session of MiniBrowser, which holds one page',
         },
         // A context is a WebDriver session of its own: a new MiniBrowser with
         // a new profile, holding one page.

@@ -4,11 +4,13 @@
 // public, max-age=600, and an ETag, with 304 for a request that names it)
 // and can misbehave on request: leave files out (404, as a server missing
 // them would), break the connection for files, answer 500 or other bytes for
-// them, accept connections and never answer at all (a tunnel, a captive
-// portal), or be gone altogether (no network: connections refused, and the
+// them, send a file's headers and part of its body and then nothing (a
+// download that stops coming), accept connections and never answer at all
+// (a tunnel, a captive portal), or be gone altogether (no network: connections refused, and the
 // ones open dropped), which takes the network away from every browser alike,
 // its service workers included. It can serve the folder under a sub-folder
-// of its own, be switched to another folder (a new release put on the
+// of its own (or several: copies of the page at /x/ and /y/ of one host),
+// be switched to another folder (a new release put on the
 // server), and put a script first in the page's head (a browser that lacks
 // something, for every engine the same way).
 //
@@ -63,22 +65,34 @@ export function filesOf(site) {
 //   failing          file name -> 'error' (500) or 'other bytes' (200 with
 //                    the file's bytes changed)
 //   silent           file names never answered (nor closed)
+//   stalled          file name -> the part of its body (0 to 1) sent, after
+//                    its headers, before nothing more comes (nor a close)
+//                    (in silent and stalled, "NAME from FILE" holds only
+//                    the requests whose Referer is the file FILE:
+//                    "index.html from sw.js" the service worker's request
+//                    for the page, not the browser's navigation)
+//   uncached         file names answered with Cache-Control: no-store
 //   delays           file name -> milliseconds to wait before answering
 //   tunnel           when true, no request is answered (nor closed)
 //   inject           a script put first in the head of every HTML page, or null
+//                    (not for a script's request, Sec-Fetch-Dest: empty,
+//                    such as the service worker's)
 //   served           { name, status, encoding, bytes, at } of every answer, in
 //                    order (status 'reset' for a broken connection; bytes of
 //                    the body sent; at: when, in ms since the epoch)
 //   offline(true)    no network: connections are refused and the open ones
 //                    dropped; offline(false) answers again (both async)
 //   close()
-// Options: prefix (the sub-folder, '/' by default); compress (false by
+// Options: prefix (the sub-folder, '/' by default, or a list of them, each
+// serving the folder; url is the first's); compress (false by
 // default), which also sends 'no-cache' in place of 'public, max-age=600'.
 export async function serve(site, { prefix = '/', compress = false } = {}) {
     const control = {
-        site, missing: new Set(), broken: new Set(), failing: new Map(), silent: new Set(), delays: new Map(),
+        site, missing: new Set(), broken: new Set(), failing: new Map(), silent: new Set(), stalled: new Map(),
+        uncached: new Set(), delays: new Map(),
         tunnel: false, inject: null, served: [],
     };
+    const prefixes = [prefix].flat();
     const caching = compress ? 'no-cache' : 'public, max-age=600';
     const packed = new Map();
     const encodings = (file, body) => {
@@ -93,11 +107,16 @@ export async function serve(site, { prefix = '/', compress = false } = {}) {
         if (control.tunnel)
             return;
         const pathname = decodeURIComponent(new URL(request.url, 'http://host').pathname);
-        let name = pathname.startsWith(prefix) ? pathname.slice(prefix.length) : null;
+        const under = prefixes.find((p) => pathname.startsWith(p));
+        let name = under !== undefined ? pathname.slice(under.length) : null;
         if (name === '' || name?.endsWith('/'))
             name += 'index.html';
-        if (name !== null && control.silent.has(name))
+        const referer = request.headers.referer ? new URL(request.headers.referer).pathname : '';
+        const qualified = `${name} from ${referer.slice(referer.lastIndexOf('/') + 1)}`;
+        if (name !== null && (control.silent.has(name) || control.silent.has(qualified))) {
+            control.served.push({ name, status: 'silent', encoding: null, bytes: 0, at: Date.now() });
             return;
+        }
         if (name !== null && control.broken.has(name)) {
             control.served.push({ name, status: 'reset', encoding: null, bytes: 0, at: Date.now() });
             request.socket.destroy();
@@ -129,13 +148,13 @@ export async function serve(site, { prefix = '/', compress = false } = {}) {
             body[body.length >> 1] ^= 0xff;
             changed = true;
         }
-        if (control.inject !== null && extension === '.html') {
+        if (control.inject !== null && extension === '.html' && request.headers['sec-fetch-dest'] !== 'empty') {
             body = Buffer.from(body.toString('utf8').replace('<head>', `<head>\n<script>${control.inject}</script>`));
             changed = true;
         }
         const tag = `"${crypto.createHash('sha1').update(body).digest('hex')}"`;
-        const headers = { 'Content-Type': TYPES[extension] || 'application/octet-stream', 'Cache-Control': caching,
-                          ETag: tag };
+        const headers = { 'Content-Type': TYPES[extension] || 'application/octet-stream',
+                          'Cache-Control': control.uncached.has(name) ? 'no-store' : caching, ETag: tag };
         let encoding = null;
         if (compress && !COMPRESSED_ALREADY.has(extension)) {
             headers.Vary = 'Accept-Encoding';
@@ -147,8 +166,18 @@ export async function serve(site, { prefix = '/', compress = false } = {}) {
                 headers['Content-Encoding'] = encoding;
             }
         }
-        const send = () => (request.headers['if-none-match'] === tag ? answer(304, headers)
-                                                                      : answer(200, headers, body, encoding));
+        const stall = control.stalled.get(name) ?? control.stalled.get(qualified);
+        const send = () => {
+            if (stall === undefined || request.method === 'HEAD')
+                return request.headers['if-none-match'] === tag ? answer(304, headers)
+                                                                : answer(200, headers, body, encoding);
+            const part = Math.floor(body.length * stall);
+            control.served.push({ name, status: 'stalled', encoding, bytes: part, at: Date.now() });
+            response.writeHead(200, { ...headers, 'Content-Length': body.length });
+            response.flushHeaders();
+            if (part)
+                response.write(body.subarray(0, part));
+        };
         const delay = control.delays.get(name);
         if (delay)
             setTimeout(send, delay);
@@ -176,7 +205,7 @@ export async function serve(site, { prefix = '/', compress = false } = {}) {
     };
     return Object.assign(control, {
         origin,
-        url: origin + prefix.slice(1),
+        url: origin + prefixes[0].slice(1),
         async offline(off) {
             if (off && listening) {
                 listening = false;
