@@ -21,9 +21,10 @@
 // evaluate(fn, ...args) (fn runs in the page; a promise it returns is
 // awaited; the value comes back as JSON brings it), title(),
 // setViewport({ width, height }), screenshot({ path }) (the viewport as a
-// PNG), mouse.move(x, y)/down()/up()/click(x, y), mouse.clickTwice(x, y, gapMs)
-// (two clicks whose presses are gapMs apart, sent to the browser as one
-// sequence of input, so that the gap is the browser's and not the driver's),
+// PNG), mouse.move(x, y)/down()/up()/click(x, y), mouse.clickEach(points, gapMs)
+// (a click at each [x, y] of points, the presses gapMs apart, sent to the
+// browser as one sequence of input, so that the gaps are the browser's and not
+// the driver's, however busy the machine) and mouse.clickTwice(x, y, gapMs),
 // keyboard.press(key)/type(text) (keys: Tab, Shift+Tab, Enter, Space,
 // Backspace and the digits), click(selector), minimize() and restore() (the
 // page hidden, as when its window is minimized or another tab is in front,
@@ -128,7 +129,7 @@ function puppeteerFrom(tools) {
 // ---- Chromium and Firefox, through puppeteer-core
 
 // A puppeteer page with the operations the checks use.
-function puppeteerPage(page, clickTwice, extra = {}) {
+function puppeteerPage(page, clickEach, extra = {}) {
     const m = page.mouse;
     return {
         raw: page,
@@ -137,7 +138,8 @@ function puppeteerPage(page, clickTwice, extra = {}) {
             down: () => m.down(),
             up: () => m.up(),
             click: (x, y) => m.click(x, y),
-            clickTwice,
+            clickEach,
+            clickTwice: (x, y, gapMs) => clickEach([[x, y], [x, y]], gapMs),
         },
         // Space by its name, as Chromium's key table has it and WebDriver
         // BiDi's has not.
@@ -190,6 +192,15 @@ async function clickSelector(page, selector) {
     await page.mouse.click(at.x, at.y);
 }
 
+// A WebDriver pointer action sequence: a click at each point, the presses
+// gapMs apart.
+function clickActions(points, gapMs) {
+    return points.flatMap(([x, y], i) => [
+        ...(i ? [{ type: 'pause', duration: gapMs }] : []),
+        { type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(x), y: Math.round(y) },
+        { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]);
+}
+
 function withClick(page) {
     page.click = (selector) => clickSelector(page, selector);
     return page;
@@ -227,21 +238,27 @@ async function launchChromium(tools) {
     const version = (await browser.version()).replace(/^HeadlessChrome\/|^Chrome\//, '');
     const page = (p) => {
         let session = null;
-        // The DevTools protocol takes one input event at a time: the second
-        // press follows the first after the gap, by this process's clock.
-        const clickTwice = async (x, y, gapMs) => {
+        // The DevTools protocol takes one input event at a time: each press
+        // follows the one before after the gap, by this process's clock.
+        const clickEach = async (points, gapMs) => {
             session ??= await p.createCDPSession();
-            const mouse = (type, clickCount) => session.send('Input.dispatchMouseEvent', {
-                type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0, clickCount });
-            await p.mouse.move(x, y);
-            const first = Date.now();
-            await mouse('mousePressed', 1);
-            await mouse('mouseReleased', 1);
-            await sleep(first + gapMs - Date.now());
-            await mouse('mousePressed', 2);
-            await mouse('mouseReleased', 2);
+            let previous = null, count = 0, at = Date.now();
+            for (const [x, y] of points) {
+                count = previous && previous[0] === x && previous[1] === y ? count + 1 : 1;
+                const mouse = (type) => session.send('Input.dispatchMouseEvent', {
+                    type, x, y, button: type === 'mouseMoved' ? 'none' : 'left',
+                    buttons: type === 'mousePressed' ? 1 : 0, clickCount: type === 'mouseMoved' ? 0 : count });
+                if (previous) {
+                    at += gapMs;
+                    await sleep(at - Date.now());
+                }
+                await mouse('mouseMoved');
+                await mouse('mousePressed');
+                await mouse('mouseReleased');
+                previous = [x, y];
+            }
         };
-        return withClick(puppeteerPage(p, clickTwice, {
+        return withClick(puppeteerPage(p, clickEach, {
             // A phone: its screen at its pixel ratio, a phone's layout of the
             // page (mobile), touch for the mouse, and a phone's user agent.
             emulatePhone: ({ width, height, landscape = false }) => p.emulate({
@@ -305,18 +322,16 @@ async function launchFirefox(tools, prefs) {
         },
     });
     const version = (await browser.version()).replace(/^firefox\//, '');
-    // Both clicks in one WebDriver BiDi action sequence, a pause between.
-    const clickTwice = (p) => async (x, y, gapMs) => {
-        const down = { type: 'pointerDown', button: 0 }, up = { type: 'pointerUp', button: 0 };
+    // All the clicks in one WebDriver BiDi action sequence, pauses between.
+    const clickEach = (p) => async (points, gapMs) => {
         await p.mainFrame().browsingContext.performActions([{
             type: 'pointer', id: '__puppeteer_mouse', parameters: { pointerType: 'mouse' },
-            actions: [{ type: 'pointerMove', x: Math.round(x), y: Math.round(y) }, down, up,
-                      { type: 'pause', duration: gapMs }, down, up] }]);
+            actions: clickActions(points, gapMs) }]);
     };
     // Firefox's pages are tabs of one window: a page is hidden while another
     // tab is in front, as a minimized window's page is.
     let cover = null;
-    const wrap = (p) => withClick(puppeteerPage(p, clickTwice(p), {
+    const wrap = (p) => withClick(puppeteerPage(p, clickEach(p), {
         async minimize() {
             cover ??= await p.browserContext().newPage();
             await cover.bringToFront();
@@ -492,9 +507,8 @@ async function webkitSession(display) {
             down: () => pointer([{ type: 'pointerDown', button: 0 }]),
             up: () => pointer([{ type: 'pointerUp', button: 0 }]),
             click: (x, y) => pointer([moveTo(x, y), { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]),
-            clickTwice: (x, y, gapMs) => pointer([moveTo(x, y), { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
-                                                  { type: 'pause', duration: gapMs },
-                                                  { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]),
+            clickEach: (points, gapMs) => pointer(clickActions(points, gapMs)),
+            clickTwice: (x, y, gapMs) => pointer(clickActions([[x, y], [x, y]], gapMs)),
         },
         keyboard: {
             press: (name) => keys(name === 'Shift+Tab'

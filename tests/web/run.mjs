@@ -215,23 +215,34 @@ function inside(b, margin = 4) {
 
 // A real click: the pointer moves to the middle of the box, presses and
 // releases. A second click on the same key within the double-click time
-// would be a double click, which is no press: such a click waits first,
-// unless `quick` asks for it; where the page records its clicks, by the
-// page's clock from the last click it saw, which a busy machine may have
-// handed it later than it was sent.
+// would be a double click, which is no press: such a click waits first;
+// where the page records its clicks, by the page's clock from the last click
+// it saw, which a busy machine may have handed it later than it was sent.
 let lastClick = { box: null, at: 0 };
-async function click(page, g, b, quick = false) {
-    const wait = !quick && lastClick.box === b ? lastClick.at + DOUBLE_CLICK_MS + 50 - Date.now() : 0;
-    if (wait > 0)
-        await sleep(wait);
-    if (!quick && lastClick.box === b) {
-        await page.evaluate((ms) => new Promise((resolve) => {
-            const last = window.romachikaRecord?.clicks.at(-1);
-            setTimeout(resolve, last ? Math.max(0, last.at + ms - performance.now()) : 0);
-        }), DOUBLE_CLICK_MS + 50);
-    }
+async function pastDoubleClick(page, b) {
+    if (lastClick.box !== b)
+        return;
+    await sleep(lastClick.at + DOUBLE_CLICK_MS + 50 - Date.now());
+    await page.evaluate((ms) => new Promise((resolve) => {
+        const last = window.romachikaRecord?.clicks.at(-1);
+        setTimeout(resolve, last ? Math.max(0, last.at + ms - performance.now()) : 0);
+    }), DOUBLE_CLICK_MS + 50);
+}
+async function click(page, g, b) {
+    await pastDoubleClick(page, b);
     lastClick = { box: b, at: Date.now() };
     await page.mouse.click(...centre(g, b));
+}
+
+// Quick clicks on boxes one after the other, all within the 100 ms before
+// the advance that a press arms: sent as one sequence of input with no pause
+// between, so that neither a busy machine nor a driver that takes its time
+// over each step (WebKitGTK's: about 50 ms a click) draws them out past it.
+const QUICK_MS = 0;
+async function clickQuickly(page, g, boxes) {
+    await pastDoubleClick(page, boxes[0]);
+    await page.mouse.clickEach(boxes.map((b) => centre(g, b)), QUICK_MS);
+    lastClick = { box: boxes.at(-1), at: Date.now() };
 }
 
 // Digit shapes drawn by the browser from the page's own face at the size of
@@ -580,22 +591,17 @@ await check('desktop: a whole one-minute run ends at 60 s, never early, with its
         const sum = Number(t.Text1.text) + Number(t.Text2.text);
         const from = (await recorded(desktop)).counts;
         if (presses === 10) {
-            await click(desktop, geometry, KEY[sum % 10]);
-            await click(desktop, geometry, KEY[sum % 10], true);
+            await clickQuickly(desktop, geometry, [KEY[sum % 10], KEY[sum % 10]]);
             right += 1;
         } else if (presses === 20) {
             const other = (sum + 1) % 10;
-            await click(desktop, geometry, KEY[other]);
-            await click(desktop, geometry, KEY[sum % 10], true);
-            await click(desktop, geometry, KEY[other], true);
+            await clickQuickly(desktop, geometry, [KEY[other], KEY[sum % 10], KEY[other]]);
             right += 1;
             wrong += 2;
         } else if (presses === 30) {
             // A click elsewhere (a text box) between two quick presses on
             // one key: two presses, not a double click.
-            await click(desktop, geometry, KEY[sum % 10]);
-            await click(desktop, geometry, BOX.Text4, true);
-            await click(desktop, geometry, KEY[sum % 10], true);
+            await clickQuickly(desktop, geometry, [KEY[sum % 10], BOX.Text4, KEY[sum % 10]]);
             right += 2;
         } else {
             await click(desktop, geometry, KEY[sum % 10]);
@@ -1177,7 +1183,10 @@ for (const [name, needs, before, after] of resizes) {
                                 + `${g.frame.height.toFixed(0)}, not all in view (it was placed at `
                                 + `${first.frame.x.toFixed(0)},${first.frame.y.toFixed(0)})`);
             });
-            expect(placed.scale < first.scale || placed.frame.x !== first.frame.x, 'the window did not move');
+            // Placed anew, the window changes its place, its scale or (a phone's
+            // arrangement filling the screen) its size.
+            expect(placed.scale !== first.scale || placed.frame.x !== first.frame.x
+                   || placed.frame.width !== first.frame.width, 'the window kept its place, scale and size');
         } finally {
             await context.close();
         }
