@@ -51,7 +51,7 @@ constexpr MemberDesc kKeys[] = {
 // a pitch tighter than the face's own: 14 px.
 constexpr char kNotice[] =
     "　フリーソフトです。ご自由にお使いになり、お楽しみください。著作権は作者にあります。講習会・講義等の業務への無断使用と再配布はご遠慮ください。"
-    "         "
+    "                                                                                          "
     "2026年12月14日 作成"
     "　　　　　　　　　　                                                  "
     "連絡先：quelbrinギャラリー https://quelbrin.example/"

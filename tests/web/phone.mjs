@@ -20,13 +20,16 @@ const KEY_NAMES = [7, 8, 9, 4, 5, 6, 1, 2, 3, 0].map((k) => `Label1(${k})`);
 const NEIGHBOURS = [[7, 8], [8, 9], [4, 5], [5, 6], [1, 2], [2, 3], [7, 4], [4, 1], [1, 0], [8, 5], [5, 2], [2, 0],
                     [9, 6], [6, 3]].map(([a, b]) => [`Label1(${a})`, `Label1(${b})`]);
 const RUN_MS = 60000;
+// The notice's parts that begin a line of their own: the date, the contact
+// line and the mail address.
+const NOTICE_LINES = ['2026年', '連絡先：', 'gallery@'];
 const DOUBLE_CLICK_MS = 500;
 
 // Everything the page shows of the window and around it, as the browser
 // lays it out: each shown element's box and text size, the window's frame,
 // the viewport, whether the page scrolls, and the switch under the window.
 function layout(page) {
-    return page.evaluate(() => {
+    return page.evaluate((NOTICE_LINES) => {
         const rect = (e) => { const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }; };
         const frame = document.querySelector('#screen .window');
         const shown = {};
@@ -36,6 +39,24 @@ function layout(page) {
         }
         const link = document.getElementById('arrangement');
         const root = document.scrollingElement;
+        // Where the notice's date, contact line and mail address begin, from
+        // where its text begins: each should begin a line of its own.
+        const notice = document.querySelector('#screen [data-name="Label5"]');
+        const texts = [];
+        for (const w = document.createTreeWalker(notice, NodeFilter.SHOW_TEXT); w.nextNode();)
+            texts.push(w.currentNode);
+        const charAt = (node, i) => {
+            const r = document.createRange();
+            r.setStart(node, i);
+            r.setEnd(node, i + 1);
+            return r.getClientRects()[0];
+        };
+        const start = texts.length ? charAt(texts[0], 0) : null;
+        const noticeLines = NOTICE_LINES.map((word) => {
+            const node = texts.find((n) => n.data.includes(word));
+            const r = node && start ? charAt(node, node.data.indexOf(word)) : null;
+            return { word, left: r ? r.left - start.left : null, top: r ? r.top - start.top : null };
+        });
         return {
             frame: frame && !frame.hidden ? rect(frame) : null,
             client: frame ? rect(frame.querySelector('.client')) : null,
@@ -49,8 +70,9 @@ function layout(page) {
             link: link && !link.hidden ? { ...rect(link), text: link.textContent, font: parseFloat(getComputedStyle(link).fontSize) }
                 : null,
             footer: rect(document.querySelector('footer')),
+            noticeLines,
         };
-    });
+    }, NOTICE_LINES);
 }
 
 const right = (b) => b.x + b.width;
@@ -87,6 +109,12 @@ function faults(l) {
     for (const [name, b] of Object.entries(s)) {
         if (b.font < TEXT_PX)
             wrong.push(`${name}'s text ${px(b.font)} px`);
+    }
+    let above = 0;
+    for (const { word, left, top } of l.noticeLines) {
+        if (left === null || Math.abs(left) > 1 || top <= above)
+            wrong.push(`the notice's "${word}" does not begin a line of its own (${left === null ? 'not found' : `at ${px(left)}, ${px(top)} px from the notice's first character`})`);
+        above = top ?? above;
     }
     if (l.caption < TEXT_PX)
         wrong.push(`the caption's text ${px(l.caption)} px`);
