@@ -7,6 +7,10 @@ WINDOWS  ?= build-windows
 WEB      ?= build-web
 JOBS     ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Every build writes the time of the last commit where it writes a time, so
+# that one commit gives the same files wherever and whenever it is built.
+SOURCE_DATE_EPOCH ?= $(shell scripts/source-date-epoch)
+export SOURCE_DATE_EPOCH
 
 .PHONY: all deps build run test test-sanitize bench package windows test-windows web serve-web test-web clean
 
