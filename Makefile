@@ -5,10 +5,15 @@ BUILD    ?= build
 SANITIZE ?= build-sanitize
 WINDOWS  ?= build-windows
 WEB      ?= build-web
+RELEASE  ?= build-release
 JOBS     ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Every build writes the time of the last commit where it writes a time, so
+# that one commit gives the same files wherever and whenever it is built.
+SOURCE_DATE_EPOCH ?= $(shell scripts/source-date-epoch)
+export SOURCE_DATE_EPOCH
 
-.PHONY: all deps build run test test-sanitize bench package windows test-windows web serve-web test-web clean
+.PHONY: all deps build run test test-sanitize bench package windows test-windows web serve-web test-web release clean
 
 all: build
 
@@ -54,8 +59,11 @@ package: build
 windows:
 	@scripts/build-windows $(WINDOWS)
 
+# Then the zip and the MSI built twice more, in other folders, time zones and
+# umasks, must be the same bytes (scripts/check-reproducible).
 test-windows: windows
 	@scripts/test-windows $(WINDOWS)
+	@scripts/check-reproducible windows
 
 # The page, $(WEB)/romachika-1.00-web/ and its zip, built with emscripten on
 # Debian 13 (in a Debian 13 root on Debian 12, made on first use).
@@ -67,9 +75,24 @@ serve-web: web
 	@scripts/serve-web $(WEB)/romachika-1.00-web $(PORT)
 
 # The page's checks in Chromium, Firefox ESR and WebKitGTK, driven with real
-# input events.
+# input events; then the page and its zip built twice more, in other folders,
+# time zones and umasks, must be the same bytes (scripts/check-reproducible).
 test-web: web
 	@scripts/test-web $(WEB)/romachika-1.00-web
+	@scripts/check-reproducible web
+
+# The four deliverables in one folder, $(RELEASE)/, with their SHA-256 sums
+# in SHA256SUMS (check them with `sha256sum -c SHA256SUMS` there). One commit
+# gives the same files wherever and whenever it is built.
+release: package windows web
+	@[ -z "$$(git status --porcelain 2>/dev/null)" ] || \
+	    echo "release: the folder has uncommitted changes: the files are built from them, with the last commit's time"
+	@rm -rf $(RELEASE) && mkdir -p $(RELEASE)
+	@cp $(BUILD)/romachika_1.00_amd64.deb $(WINDOWS)/romachika-1.00-win64.zip $(WINDOWS)/romachika-1.00-win64.msi \
+	    $(WEB)/romachika-1.00-web.zip $(RELEASE)/
+	@cd $(RELEASE) && sha256sum romachika_1.00_amd64.deb romachika-1.00-win64.zip romachika-1.00-win64.msi \
+	    romachika-1.00-web.zip >SHA256SUMS && sha256sum -c SHA256SUMS
+	@echo "release: $(RELEASE)/"
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE) $(WINDOWS) $(WEB)
+	rm -rf $(BUILD) $(SANITIZE) $(WINDOWS) $(WEB) $(RELEASE)

@@ -110,8 +110,6 @@ file(WRITE ${site}/sw.in "${download}\n${worker}")
 configure_file(${site}/sw.in ${site}/sw.js @ONLY)
 file(REMOVE ${site}/sw.in)
 
-get_filename_component(site_name ${site} NAME)
-get_filename_component(site_parent ${site} DIRECTORY)
+# Sorted, with fixed times and permissions: the same page gives the same zip.
 file(REMOVE ${zip})
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip ${site_name}
-                WORKING_DIRECTORY ${site_parent} COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${python} ${pack_zip} ${site} ${zip} COMMAND_ERROR_IS_FATAL ANY)
