@@ -31,14 +31,15 @@ Arrangement describedArrangement(const FormDesc &desc)
         if (row.kind == Kind::Timer)
             continue;
         const double text = pointsToPixels(row.font.points);
+        const double line = row.font.lineTwips / double(kTwipsPerPixel);
         if (row.members.empty()) {
             out.places.push_back({e, -1, twipsToPixels(row.left), twipsToPixels(row.top), twipsToPixels(row.width),
-                                  twipsToPixels(row.height), text});
+                                  twipsToPixels(row.height), text, line});
             continue;
         }
         for (const MemberDesc &m : row.members)
             out.places.push_back({e, m.index, twipsToPixels(m.left), twipsToPixels(m.top), twipsToPixels(m.width),
-                                  twipsToPixels(row.height), text});
+                                  twipsToPixels(row.height), text, line});
     }
     return out;
 }

@@ -21,6 +21,10 @@ struct PlacedElement {
     int index;  // -1 for the element itself
     int left, top, width, height;
     double textPixels;
+    // From one line's baseline to the next; 0: the face's own. Only the
+    // window as described sets lines closer (its notice's five lines in
+    // 73 px); an arrangement's boxes have room for the face's own spacing.
+    double linePixels = 0;
 };
 
 struct Arrangement {

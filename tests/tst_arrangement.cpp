@@ -16,7 +16,8 @@ constexpr MemberDesc kKeys[] = {
     {2, "2", 300, 150, 105, "2"},
 };
 constexpr ElementDesc kElements[] = {
-    {"Label", Kind::Label, 0, 0, 405, 90, "", {9, false}, {}, {}, Align::Left, true, -1, ""},
+    // Its lines 11 px apart, closer than its face's own.
+    {"Label", Kind::Label, 0, 0, 405, 90, "", {9, false, 165}, {}, {}, Align::Left, true, -1, ""},
     {"Keys", Kind::Label, 0, 0, 0, 105, "", {12, false}, {}, {}, Align::Center, true, -1, "", 0, kKeys},
     {"Timer", Kind::Timer, 0, 0, 0, 0, "", {0, false}, {}, {}, Align::Left, false, -1, "", 100},
 };
@@ -89,8 +90,10 @@ void ArrangementTest::theDescribedWindowAsItsTableSays()
     QCOMPARE(a.places.size(), 4u);  // the label and three keys; no timer
     QCOMPARE(rect(find(a, 0)), QRect(0, 0, 27, 6));
     QCOMPARE(find(a, 0).textPixels, 12.0);
+    QCOMPARE(find(a, 0).linePixels, 11.0);
     QCOMPARE(rect(find(a, 1, 2)), QRect(20, 10, 7, 7));
     QCOMPARE(find(a, 1, 2).textPixels, 16.0);
+    QCOMPARE(find(a, 1, 2).linePixels, 0.0);
 }
 
 void ArrangementTest::wantedWhereKeysWouldBeUnderAFingersTarget_data()

@@ -474,7 +474,7 @@ addToLibrary({
     },
 
     romachika_page_arrange__deps: ['$Page'],
-    romachika_page_arrange: (element, index, left, top, width, height, pixels) => {
+    romachika_page_arrange: (element, index, left, top, width, height, pixels, pitch) => {
         const e = Page.at(element, index);
         const s = e.style;
         s.left = `${left}px`;
@@ -482,7 +482,10 @@ addToLibrary({
         s.width = `${width}px`;
         s.height = `${height}px`;
         s.fontSize = `${pixels}px`;
-        if (e.localName !== 'input' && !e.classList.contains('button'))
+        s.paddingTop = pitch > 0 ? `${Page.pitchPadding(pixels, pitch)}px` : '';
+        if (pitch > 0)
+            s.lineHeight = `${pitch}px`;
+        else if (e.localName !== 'input' && !e.classList.contains('button'))
             s.lineHeight = `${Page.lineHeight(pixels)}px`;
         if (e.classList.contains('logotype')) {
             // Drawn anew at its new size, hidden or not: a hidden one has

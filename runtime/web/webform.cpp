@@ -30,7 +30,8 @@ void romachika_page_place(int x, int y, double scale);
 void romachika_page_end();
 int romachika_page_touch();
 void romachika_page_client(int width, int height);
-void romachika_page_arrange(int element, int index, int left, int top, int width, int height, double textPixels);
+void romachika_page_arrange(int element, int index, int left, int top, int width, int height, double textPixels,
+                            double linePixels);
 void romachika_page_offer(int offered, int arranged);
 }
 
@@ -162,7 +163,7 @@ void WebForm::arrange(const Arrangement &a)
     clientHeight_ = a.clientHeight;
     romachika_page_client(a.clientWidth, a.clientHeight);
     for (const PlacedElement &p : a.places)
-        romachika_page_arrange(p.element, p.index, p.left, p.top, p.width, p.height, p.textPixels);
+        romachika_page_arrange(p.element, p.index, p.left, p.top, p.width, p.height, p.textPixels, p.linePixels);
 }
 
 void WebForm::switchArrangement()

@@ -52,10 +52,12 @@ function layout(page) {
             return r.getClientRects()[0];
         };
         const start = texts.length ? charAt(texts[0], 0) : null;
+        const foot = notice.getBoundingClientRect().bottom;
         const noticeLines = NOTICE_LINES.map((word) => {
             const node = texts.find((n) => n.data.includes(word));
             const r = node && start ? charAt(node, node.data.indexOf(word)) : null;
-            return { word, left: r ? r.left - start.left : null, top: r ? r.top - start.top : null };
+            return { word, left: r ? r.left - start.left : null, top: r ? r.top - start.top : null,
+                     below: r ? r.bottom - foot : null };
         });
         return {
             frame: frame && !frame.hidden ? rect(frame) : null,
@@ -110,12 +112,7 @@ function faults(l) {
         if (b.font < TEXT_PX)
             wrong.push(`${name}'s text ${px(b.font)} px`);
     }
-    let above = 0;
-    for (const { word, left, top } of l.noticeLines) {
-        if (left === null || Math.abs(left) > 1 || top <= above)
-            wrong.push(`the notice's "${word}" does not begin a line of its own (${left === null ? 'not found' : `at ${px(left)}, ${px(top)} px from the notice's first character`})`);
-        above = top ?? above;
-    }
+    wrong.push(...noticeFaults(l));
     if (l.caption < TEXT_PX)
         wrong.push(`the caption's text ${px(l.caption)} px`);
     if (l.link && l.link.font < TEXT_PX)
@@ -136,6 +133,21 @@ function faults(l) {
         wrong.push(`the switch ${JSON.stringify(l.link)} not under the window or out of view`);
     if (l.scrolls || l.viewport.scale !== 1)
         wrong.push(`the page scrolls or is zoomed (scale ${l.viewport.scale})`);
+    return wrong;
+}
+
+// The notice's date, contact line and mail address each beginning a line of
+// their own, all within the notice's box.
+function noticeFaults(l) {
+    const wrong = [];
+    let above = 0;
+    for (const { word, left, top, below } of l.noticeLines) {
+        if (left === null || Math.abs(left) > 1 || top <= above)
+            wrong.push(`the notice's "${word}" does not begin a line of its own (${left === null ? 'not found' : `at ${px(left)}, ${px(top)} px from the notice's first character`})`);
+        else if (below > 0.5)
+            wrong.push(`the notice's "${word}" ends ${px(below)} px below its box`);
+        above = top ?? above;
+    }
     return wrong;
 }
 
@@ -211,6 +223,8 @@ export async function phoneChecks(engine, { openPage, keep }) {
                            [Math.round(491 / 565 * 1000)], "the described window's shape");
                 expect(described.link?.text === 'スマホ用配置', `the switch: ${JSON.stringify(described.link)}`);
                 expect(described.shown['Label1(7)'].width < 44, 'the described window has keys of 44 px here');
+                const notice = noticeFaults(described);
+                expect(notice.length === 0, `the described window: ${notice.join('; ')}`);
                 await keep(page, `phone-described-${name}`);
                 await tapOn(page, described.link);
                 const again = await laidOut(page, width, true);
