@@ -43,6 +43,22 @@ addToLibrary({
         pitchPadding(pixels, pitch) {
             return (pixels * (1802 + 401) / 2048 - pitch) / 2;
         },
+        // An element's place, size and text size. Its lines `pitch` px apart
+        // where that is given, else the face's own spacing on labels and keys
+        // (text boxes and buttons set their one line themselves).
+        setBox(e, left, top, width, height, pixels, pitch) {
+            const s = e.style;
+            s.left = `${left}px`;
+            s.top = `${top}px`;
+            s.width = `${width}px`;
+            s.height = `${height}px`;
+            s.fontSize = `${pixels}px`;
+            s.paddingTop = pitch > 0 ? `${Page.pitchPadding(pixels, pitch)}px` : '';
+            if (pitch > 0)
+                s.lineHeight = `${pitch}px`;
+            else if (e.localName !== 'input' && !e.classList.contains('button'))
+                s.lineHeight = `${Page.lineHeight(pixels)}px`;
+        },
         // Asks the program where the window goes in the screen element, and
         // at what scale, for the room the page has now.
         place() {
@@ -287,18 +303,8 @@ addToLibrary({
         e.className = ['label', 'textbox', 'button', 'key', 'label logotype'][kind];
         const base = UTF8ToString(name);
         e.dataset.name = index < 0 ? base : `${base}(${index})`;
+        Page.setBox(e, left, top, width, height, pixels, pitch);
         const s = e.style;
-        s.left = `${left}px`;
-        s.top = `${top}px`;
-        s.width = `${width}px`;
-        s.height = `${height}px`;
-        s.fontSize = `${pixels}px`;
-        if (pitch > 0) {
-            s.lineHeight = `${pitch}px`;
-            s.paddingTop = `${Page.pitchPadding(pixels, pitch)}px`;
-        } else if (kind === 0 || kind === 3 || kind === 4) {
-            s.lineHeight = `${Page.lineHeight(pixels)}px`;
-        }
         if (bold)
             s.fontWeight = 'bold';
         s.textAlign = centred ? 'center' : 'left';
@@ -476,17 +482,8 @@ addToLibrary({
     romachika_page_arrange__deps: ['$Page'],
     romachika_page_arrange: (element, index, left, top, width, height, pixels, pitch) => {
         const e = Page.at(element, index);
+        Page.setBox(e, left, top, width, height, pixels, pitch);
         const s = e.style;
-        s.left = `${left}px`;
-        s.top = `${top}px`;
-        s.width = `${width}px`;
-        s.height = `${height}px`;
-        s.fontSize = `${pixels}px`;
-        s.paddingTop = pitch > 0 ? `${Page.pitchPadding(pixels, pitch)}px` : '';
-        if (pitch > 0)
-            s.lineHeight = `${pitch}px`;
-        else if (e.localName !== 'input' && !e.classList.contains('button'))
-            s.lineHeight = `${Page.lineHeight(pixels)}px`;
         if (e.classList.contains('logotype')) {
             // Drawn anew at its new size, hidden or not: a hidden one has
             // no size to draw at until it is laid out unseen.
