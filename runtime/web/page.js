@@ -483,17 +483,10 @@ addToLibrary({
     romachika_page_arrange: (element, index, left, top, width, height, pixels, pitch) => {
         const e = Page.at(element, index);
         Page.setBox(e, left, top, width, height, pixels, pitch);
-        const s = e.style;
-        if (e.classList.contains('logotype')) {
-            // Drawn anew at its new size, hidden or not: a hidden one has
-            // no size to draw at until it is laid out unseen.
-            const hidden = e.hidden;
-            e.hidden = false;
-            s.visibility = 'hidden';
+        // At its new text size now where it shows; a hidden one is drawn when
+        // it shows (logotypes()).
+        if (e.classList.contains('logotype'))
             Page.drawLogotype(e);
-            s.visibility = '';
-            e.hidden = hidden;
-        }
     },
 
     // The switch under the window between its arrangement for this screen
