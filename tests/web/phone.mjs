@@ -179,7 +179,11 @@ function laidOut(page, width, arranged) {
         const l = await layout(page);
         if (!l.frame || l.viewport.width !== width)
             return null;
-        return (l.ownWidth !== 491) === arranged ? l : null;
+        // An arrangement for the screen's shape: turned from upright, the
+        // upright arrangement stays until the page has placed the window
+        // anew.
+        const shaped = !arranged || (l.client.width > l.client.height) === (width > l.viewport.height);
+        return (l.ownWidth !== 491) === arranged && shaped ? l : null;
     }, 10000, 100);
 }
 
